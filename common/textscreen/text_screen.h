@@ -1,0 +1,35 @@
+#pragma once
+// Text-mode screen primitives, written straight into video memory.
+#include <cstdint>
+
+constexpr uint8_t PLANE_CHARACTERS = 0;
+constexpr uint8_t PLANE_ATTRIBUTES = 1;
+
+void fill_rect(int8_t x1, int8_t y1, int8_t x2, int8_t y2, uint8_t value, uint8_t plane);
+void put_text(int x, int y, const char* text, uint8_t attribute);
+void clear_screen();
+void draw_box(int x1, int y1, int x2, int y2);
+void draw_window(int x1, int y1, int x2, int y2, uint8_t attribute);
+void save_screen();
+void restore_screen();
+void set_cursor_shape(int shown);
+void set_border_colour(uint8_t colour);
+
+enum class FontTarget { TEXT, GRAPHICS };
+void load_screen_font(FontTarget target);
+void restore_text_mode();
+
+struct TextColour {
+  uint8_t red, green, blue;
+};
+struct TextPalette {
+  TextColour colour[16];
+};
+extern const TextPalette DEFAULT_TEXT_PALETTE;
+extern const TextPalette STANDARD_TEXT_PALETTE;
+extern TextPalette text_palette;
+
+void set_default_text_palette();
+void apply_text_palette(const TextPalette& palette);
+enum class FadeDirection { OUT, IN };
+void fade_text_palette(FadeDirection direction);

@@ -1,0 +1,2 @@
+#pragma once
+int zm_conv_main(int argc, char** argv);

@@ -1,0 +1,2 @@
+#pragma once
+int zmconv12_main(int argc, char** argv);

@@ -1,0 +1,24 @@
+#pragma once
+// The BIOS keystroke buffer of (scan code, character) pairs, fed by the host
+// backends and the script. Ctrl-C and Ctrl-Break go to the break vector.
+#include <cstdint>
+
+constexpr int KEYBOARD_BUFFER_SIZE = 15;  // as the BIOS buffer holds
+
+void keyboard_reset();
+// Adds a keystroke; dropped (as the BIOS does, with no beep) when full.
+void keyboard_push(uint8_t scan, uint8_t character);
+bool keyboard_has_key();
+// (scan << 8) | character of the oldest keystroke, without removing it.
+uint16_t keyboard_peek();
+uint16_t keyboard_pop();
+
+// Ctrl-Break or Ctrl-C from the host: raises INT 23h at the next DOS call.
+void keyboard_request_break();
+bool keyboard_take_break_request();
+
+// Asked when the program waits for a key and none is there: true when no
+// more input can ever come (no interactive backend, script finished), and
+// the machine then switches off. Set by the host.
+void keyboard_set_exhausted_query(bool (*query)());
+bool keyboard_input_exhausted();

@@ -1,0 +1,17 @@
+#pragma once
+// 8259 interrupt controller: ports 0x20/0x21, lines 0-7 on vectors 08h-0Fh.
+#include <cstdint>
+
+constexpr uint16_t PIC_COMMAND_PORT = 0x20;
+constexpr uint16_t PIC_MASK_PORT = 0x21;
+constexpr uint8_t PIC_EOI = 0x20;
+constexpr uint8_t PIC_VECTOR_BASE = 0x08;
+
+void pic_reset();
+// A device raises line 0-7; it is delivered at the next safe point when
+// unmasked, the interrupt flag is set and no equal or higher line is in service.
+void pic_raise(uint8_t line);
+// Delivers what is due now (called by the clock at safe points).
+void pic_deliver_pending();
+uint8_t pic_mask();
+uint8_t pic_in_service();

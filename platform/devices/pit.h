@@ -1,0 +1,20 @@
+#pragma once
+// 8253/8254 timer: port 0x43 and channels 0 and 2 (modes 2 and 3,
+// low/high byte loading, divisor 0 = 65536). Channel 0 raises line 0;
+// channel 2 feeds the speaker through its gate (port 0x61 bit 0).
+#include <cstdint>
+
+#include "platform/machine/clock.h"
+
+constexpr uint32_t PIT_INPUT_HZ = 1193182;
+constexpr uint16_t PIT_CHANNEL0_PORT = 0x40;
+constexpr uint16_t PIT_CHANNEL2_PORT = 0x42;
+constexpr uint16_t PIT_COMMAND_PORT = 0x43;
+
+void pit_reset();
+// Effective divisor (1-65536) of a channel.
+uint32_t pit_divisor(int channel);
+// Period of channel 0's interrupt in nanoseconds (for tests and devices).
+Nanos pit_channel0_period();
+// Output level of channel 2 at the present moment (square wave in mode 3).
+bool pit_channel2_output();

@@ -1,0 +1,19 @@
+#pragma once
+// PC speaker behind port 0x61: bit 0 gates timer channel 2, bit 1 is the
+// speaker data; the level heard is data AND channel 2's output.
+#include <cstdint>
+
+#include "platform/machine/clock.h"
+
+constexpr uint16_t SPEAKER_PORT = 0x61;
+
+void speaker_device_reset();
+uint8_t speaker_port_value();
+
+// Level changes, stamped with machine time, for the audio mixer.
+struct SpeakerEdge {
+  Nanos time;
+  bool level;
+};
+using SpeakerSink = void (*)(void* context, SpeakerEdge edge);
+void speaker_set_sink(SpeakerSink sink, void* context);

@@ -1,0 +1,63 @@
+#pragma once
+// VGA in modes 3 and 13h: text memory at B800:0000 (80 x 25 cells of 8 x 14
+// pixels, 640 x 350), the frame buffer at A000:0000 (320 x 200), the DAC
+// (ports 0x3C8/0x3C9, index auto-increment), input status 0x3DA (bit 3 in the
+// vertical retrace, 70 frames a second in machine time), the font memory,
+// the cursor and the overscan colour.
+#include <cstdint>
+
+#include "platform/machine/clock.h"
+#include "platform/machine/far_ptr.h"
+
+constexpr uint16_t VGA_DAC_WRITE_INDEX_PORT = 0x3C8;
+constexpr uint16_t VGA_DAC_READ_INDEX_PORT = 0x3C7;
+constexpr uint16_t VGA_DAC_DATA_PORT = 0x3C9;
+constexpr uint16_t VGA_INPUT_STATUS_PORT = 0x3DA;
+constexpr uint8_t VGA_STATUS_RETRACE = 0x08;
+
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
+constexpr int TEXT_CELL_WIDTH = 8;
+constexpr int TEXT_CELL_HEIGHT = 14;
+constexpr int GRAPHICS_WIDTH = 320;
+constexpr int GRAPHICS_HEIGHT = 200;
+constexpr int FONT_GLYPHS = 256;
+
+enum class VideoMode : uint8_t { TEXT_80X25 = 0x03, GRAPHICS_320X200 = 0x13 };
+
+struct DacColour {
+  uint8_t r, g, b;  // 6-bit values
+};
+
+struct VgaState {
+  VideoMode mode = VideoMode::TEXT_80X25;
+  DacColour dac[256]{};
+  uint8_t text_font[FONT_GLYPHS][TEXT_CELL_HEIGHT]{};  // character block 0
+  uint8_t cursor_row = 0, cursor_column = 0;
+  uint8_t cursor_start = 6, cursor_end = 7;  // start bit 5 set = hidden
+  uint8_t overscan = 0;
+  // Graphics-mode character table (INT 10h 11h/21h): the BIOS keeps a pointer.
+  FarPtr graphics_font = NULL_FAR;
+  uint8_t graphics_font_height = 8;
+  uint64_t generation = 0;  // bumps on every change a backend must show
+};
+
+void vga_reset();
+VgaState& vga_state();
+void vga_mark_changed();
+
+// Sets the DAC as a BIOS mode set does (the standard 256-colour table).
+void vga_load_default_dac();
+// Start of the next vertical retrace at or after `t`.
+Nanos vga_next_retrace(Nanos t);
+bool vga_in_retrace(Nanos t);
+
+// Display picture as the monitor shows it: text mode 640 x 350, mode 13h
+// 320 x 200; pixels 0xRRGGBB through the DAC (6-bit v shown as v*4 + v/16).
+struct VgaFrame {
+  int width = 0, height = 0;
+  uint32_t pixels[640 * 350]{};
+};
+void vga_render(VgaFrame& frame, bool show_cursor = true);
+// 8-bit component shown for a 6-bit DAC value.
+constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>(v * 4 + v / 16); }

@@ -1,0 +1,25 @@
+#pragma once
+// Setting up DOS on a fresh machine: drives, the program drive Z:, the
+// environment.
+#include <string>
+#include <vector>
+
+struct DriveMapping {
+  char letter;            // 'A'..'Y'
+  std::string host_path;  // host folder
+};
+
+struct DosConfig {
+  std::vector<DriveMapping> drives;  // default: C: = host root
+  std::string current_host_dir;      // becomes the current drive and directory
+  std::string program_host_dir;      // folder of the installed programs (Z:)
+  std::string config_host_dir;       // where Z:\*.CFG live
+  std::vector<std::string> environment;  // initial NAME=value strings
+  std::string machine_options;           // passed to children in ZM_MACHINE
+};
+
+void dos_boot(const DosConfig& config);
+// DOS form of a host path ("C:\\HOME\\USER\\FILM.ZM"), or empty if no drive maps it.
+std::string dos_name_for_host_path(const std::string& host_path);
+// Host path of a DOS path, or empty if it does not resolve.
+std::string host_path_for_dos_name(const char* dos_path);

@@ -1,0 +1,6 @@
+#pragma once
+// A whole fresh PC: machine, devices, BIOS and DOS, in that order.
+#include "platform/dos/dos_boot.h"
+#include "platform/machine/machine.h"
+
+void boot_platform(const MachineConfig& machine, const DosConfig& dos);

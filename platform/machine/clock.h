@@ -1,0 +1,45 @@
+#pragma once
+// The machine's one clock, in integer nanoseconds since boot.
+//
+// Real mode follows the host's monotonic clock; simulated mode moves only by
+// the cost of platform calls and by waits, so runs repeat exactly.
+// Every platform call is a safe point: the clock is brought up to date and
+// due events run in time order (devices raise their interrupts from them).
+#include <cstdint>
+
+using Nanos = uint64_t;
+
+constexpr Nanos NS_PER_US = 1000;
+constexpr Nanos NS_PER_MS = 1000 * 1000;
+constexpr Nanos NS_PER_S = 1000 * 1000 * 1000;
+constexpr Nanos NEVER = ~Nanos{0};
+
+enum class ClockMode { REAL, SIMULATED };
+
+void clock_reset(ClockMode mode);
+ClockMode clock_mode();
+Nanos clock_now();
+
+// Simulated cost of the call in progress (ignored in real mode).
+void clock_charge(Nanos ns);
+// Charge `ns`, then bring the clock up to date and run due events.
+void safe_point(Nanos cost_ns = NS_PER_US);
+
+// A status poll that could only change at a scheduled event: after a few
+// identical polls in a row with no other platform call between, the clock
+// waits for the next event instead of letting the program spin.
+void poll_point(Nanos cost_ns = NS_PER_US);
+
+using EventFn = void (*)(void* context, Nanos due);
+using EventId = uint32_t;
+
+// Runs fn(context, due) at a safe point at or after `due`. Events run in due
+// order; equal due times in order of scheduling.
+EventId clock_schedule(Nanos due, EventFn fn, void* context);
+void clock_cancel(EventId id);
+Nanos clock_next_due();
+
+// Sleeps (real) or jumps (simulated) to `until`, running events on the way.
+void clock_wait_until(Nanos until);
+// Waits until the next scheduled event has run.
+void clock_wait_next_event();

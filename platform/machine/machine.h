@@ -1,0 +1,20 @@
+#pragma once
+// Switching the virtual PC on and off.
+#include <cstdint>
+
+#include "platform/machine/clock.h"
+
+struct MachineConfig {
+  ClockMode clock = ClockMode::SIMULATED;
+  uint32_t heap_kb = 600;  // free conventional heap at start
+};
+
+// A fresh machine: memory cleared, heap set, vectors to the platform's BIOS,
+// devices reset and their ports claimed, clock at 0.
+void machine_boot(const MachineConfig& config);
+const MachineConfig& machine_config();
+
+// Switching off: unwinds to the program's entry, which ends the process
+// with status 0 (tests catch it).
+struct MachinePowerOff {};
+[[noreturn]] void machine_power_off();

@@ -1,0 +1,17 @@
+#pragma once
+// The I/O port bus. A port no device claims reads 0xFF; writes to it vanish.
+// Every access is a safe point and costs about 1 microsecond of machine time.
+#include <cstdint>
+
+struct PortHandlers {
+  void* device = nullptr;
+  uint8_t (*read)(void* device, uint16_t port) = nullptr;
+  void (*write)(void* device, uint16_t port, uint8_t value) = nullptr;
+};
+
+uint8_t port_in8(uint16_t port);
+void port_out8(uint16_t port, uint8_t value);
+
+// Devices claim their ports at boot.
+void port_claim(uint16_t port, PortHandlers handlers);
+void port_release_all();

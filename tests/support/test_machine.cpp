@@ -1,0 +1,50 @@
+#include "tests/support/test_machine.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TestMachine::TestMachine(uint32_t heap_kb) {
+  std::string pattern = (fs::temp_directory_path() / "zmtest-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  MachineConfig machine;
+  machine.clock = ClockMode::SIMULATED;
+  machine.heap_kb = heap_kb;
+  DosConfig dos;
+  dos.drives.push_back({'C', root_});
+  dos.current_host_dir = root_;
+  dos.program_host_dir = root_;
+  dos.config_host_dir = root_;
+  dos.environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
+  boot_platform(machine, dos);
+}
+
+TestMachine::~TestMachine() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string TestMachine::host_path(const std::string& relative) const {
+  return (fs::path(root_) / relative).string();
+}
+
+void TestMachine::write_file(const std::string& relative, const std::string& bytes) const {
+  fs::path p = fs::path(root_) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TestMachine::read_file(const std::string& relative) const {
+  std::ifstream in(fs::path(root_) / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool TestMachine::file_exists(const std::string& relative) const {
+  return fs::exists(fs::path(root_) / relative);
+}

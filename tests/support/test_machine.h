@@ -1,0 +1,25 @@
+#pragma once
+// A fresh virtual PC in simulated time for one test, with drive C: mapped to
+// a new temporary folder that is also the current directory.
+#include <string>
+
+#include "platform/host/boot.h"
+
+class TestMachine {
+ public:
+  explicit TestMachine(uint32_t heap_kb = 600);
+  ~TestMachine();
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
+
+  // Host folder behind C:\ (and the current directory at start).
+  const std::string& root() const { return root_; }
+  // Host path of a file under the root.
+  std::string host_path(const std::string& relative) const;
+  void write_file(const std::string& relative, const std::string& bytes) const;
+  std::string read_file(const std::string& relative) const;
+  bool file_exists(const std::string& relative) const;
+
+ private:
+  std::string root_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// Reading a whole animation into memory, the picture store it fills, and the
+// header probe used by the file information line.
+#include <cstdint>
+
+#include "platform/machine/far_ptr.h"
+#include "viewer/anim/load_status.h"
+
+constexpr int MAX_PICTURES = 1000;
+constexpr int MAX_CLIPS = 201;
+constexpr int TEXT_FIELD_SIZE = 40;
+constexpr uint32_t TRANSFER_BUFFER_SIZE = 64000;
+
+// Header data of the last load or probe (texts plain, NUL-terminated).
+struct LoadedHeader {
+  uint8_t version = 0;
+  uint8_t screen_format = 0;
+  uint16_t author_check = 0;
+  char title[TEXT_FIELD_SIZE + 1] = {};
+  char author[TEXT_FIELD_SIZE + 1] = {};
+  uint16_t picture_count = 0;
+  uint16_t frame_list_length = 0;
+  uint16_t sound_count = 0;
+  uint8_t palette[768] = {};
+};
+
+struct PictureStore {
+  int16_t width[MAX_PICTURES] = {};
+  int16_t height[MAX_PICTURES] = {};
+  uint16_t xms_handle[MAX_PICTURES] = {};
+  FarPtr conventional[MAX_PICTURES] = {};
+};
+
+struct AnimationState {
+  LoadedHeader header;
+  PictureStore pictures;
+  FarPtr clip_table[MAX_CLIPS] = {};
+  FarPtr frame_list = NULL_FAR;
+  FarPtr transfer_buffer = NULL_FAR;
+  bool xms_present = false;
+};
+
+extern AnimationState animation;
+void reset_animation_state();
+
+LoadStatus load_animation(const char* path);
+void release_animation();
+LoadStatus probe_header(const char* path);
