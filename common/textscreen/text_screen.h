@@ -1,9 +1,17 @@
 #pragma once
 // Text-mode screen primitives, written straight into video memory.
+// Columns 1-80, rows 1-25; a cell that would fall outside the visible page
+// is skipped rather than written.
 #include <cstdint>
 
 constexpr uint8_t PLANE_CHARACTERS = 0;
 constexpr uint8_t PLANE_ATTRIBUTES = 1;
+
+constexpr int SCREEN_COLUMNS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr uint16_t SCREEN_PAGE_BYTES = 4000;   // the visible page
+constexpr uint16_t SCREEN_SAVE_OFFSET = 4000;  // the save area right behind it
+constexpr int MAX_TEXT_LENGTH = 127;
 
 void fill_rect(int8_t x1, int8_t y1, int8_t x2, int8_t y2, uint8_t value, uint8_t plane);
 void put_text(int x, int y, const char* text, uint8_t attribute);
@@ -25,11 +33,18 @@ struct TextColour {
 struct TextPalette {
   TextColour colour[16];
 };
+static_assert(sizeof(TextPalette) == 48);
 extern const TextPalette DEFAULT_TEXT_PALETTE;
 extern const TextPalette STANDARD_TEXT_PALETTE;
 extern TextPalette text_palette;
+
+// DAC register that shows text colour k.
+extern const uint8_t TEXT_COLOUR_DAC_REGISTER[16];
 
 void set_default_text_palette();
 void apply_text_palette(const TextPalette& palette);
 enum class FadeDirection { OUT, IN };
 void fade_text_palette(FadeDirection direction);
+
+// Forgets the font table kept in machine memory (a fresh machine).
+void reset_text_screen_state();
