@@ -4,6 +4,7 @@
 
 constexpr int SETTINGS_FILE_SIZE = 31;
 extern uint16_t save_counter;
+void reset_settings_state();
 
 void read_settings();
 void write_settings();

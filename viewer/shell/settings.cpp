@@ -1,0 +1,78 @@
+#include "viewer/shell/settings.h"
+
+#include "common/textscreen/text_screen.h"
+#include "platform/dos/dos.h"
+#include "viewer/playback/timing.h"
+#include "viewer/shell/shell_state.h"
+#include "viewer/sound/sound_state.h"
+#include "viewer/textui/browser.h"
+#include "viewer/textui/messages.h"
+
+uint16_t save_counter = 0;
+
+void reset_settings_state() { save_counter = 0; }
+
+namespace {
+
+constexpr int STORED_COLOURS = 8;
+constexpr int OFFSET_LANGUAGE = 24;
+constexpr int OFFSET_FILE_INFO = 25;
+constexpr int OFFSET_SPEED = 26;
+constexpr int OFFSET_SOUND_DEVICE = 27;
+constexpr int OFFSET_CARD_FLAG = 28;
+constexpr int OFFSET_COUNTER = 29;
+constexpr uint8_t SLOWEST_SPEED_INDEX = SPEED_STEPS - 1;
+
+void take_fields(const uint8_t* bytes) {
+  for (int k = 0; k < STORED_COLOURS; ++k) {
+    text_palette.colour[k].red = bytes[3 * k];
+    text_palette.colour[k].green = bytes[3 * k + 1];
+    text_palette.colour[k].blue = bytes[3 * k + 2];
+  }
+  language = bytes[OFFSET_LANGUAGE];
+  browser.file_info_enabled = bytes[OFFSET_FILE_INFO];
+  // The index addresses the speed table, so it must stay inside it.
+  uint8_t speed = bytes[OFFSET_SPEED];
+  if (speed > SLOWEST_SPEED_INDEX) speed = SLOWEST_SPEED_INDEX;
+  timing.speed_index = speed;
+  timing.speed_value = SPEED_TABLE[speed];
+  sound.sound_device = bytes[OFFSET_SOUND_DEVICE];
+  sound.card_flag = bytes[OFFSET_CARD_FLAG];
+  save_counter = static_cast<uint16_t>(bytes[OFFSET_COUNTER] | (bytes[OFFSET_COUNTER + 1] << 8));
+}
+
+}  // namespace
+
+void read_settings() {
+  uint16_t handle = 0;
+  if (dos_open(shell.settings_path, DOS_OPEN_READ, handle) != DOS_OK) return;
+  uint32_t length = 0;
+  if (dos_file_length(handle, length) == DOS_OK && length == SETTINGS_FILE_SIZE) {
+    uint8_t bytes[SETTINGS_FILE_SIZE] = {};
+    uint16_t done = 0;
+    if (dos_read_bytes(handle, bytes, SETTINGS_FILE_SIZE, done) == DOS_OK) take_fields(bytes);
+  }
+  dos_close(handle);
+}
+
+void write_settings() {
+  uint16_t handle = 0;
+  if (dos_create(shell.settings_path, 0, handle) != DOS_OK) return;
+  uint8_t bytes[SETTINGS_FILE_SIZE] = {};
+  for (int k = 0; k < STORED_COLOURS; ++k) {
+    bytes[3 * k] = text_palette.colour[k].red;
+    bytes[3 * k + 1] = text_palette.colour[k].green;
+    bytes[3 * k + 2] = text_palette.colour[k].blue;
+  }
+  bytes[OFFSET_LANGUAGE] = language;
+  bytes[OFFSET_FILE_INFO] = browser.file_info_enabled;
+  bytes[OFFSET_SPEED] = timing.speed_index;
+  bytes[OFFSET_SOUND_DEVICE] = sound.sound_device;
+  bytes[OFFSET_CARD_FLAG] = sound.card_flag;
+  save_counter = static_cast<uint16_t>(save_counter + 1);
+  bytes[OFFSET_COUNTER] = static_cast<uint8_t>(save_counter & 0xFF);
+  bytes[OFFSET_COUNTER + 1] = static_cast<uint8_t>(save_counter >> 8);
+  uint16_t done = 0;
+  dos_write_bytes(handle, bytes, SETTINGS_FILE_SIZE, done);
+  dos_close(handle);
+}
