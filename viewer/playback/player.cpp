@@ -1,0 +1,317 @@
+#include "viewer/playback/player.h"
+
+#include <cstring>
+
+#include "common/format/animation_format.h"
+#include "platform/machine/memory.h"
+#include "viewer/anim/loader.h"
+#include "viewer/playback/drawing.h"
+#include "viewer/playback/player_sound.h"
+#include "viewer/playback/timing.h"
+#include "viewer/shell/shell_state.h"
+#include "viewer/textui/keyboard.h"
+
+namespace {
+constexpr PlayResult PLAYING = 0;
+constexpr int16_t NO_CLIP = -1;
+constexpr uint16_t WAIT_UNIT_MS = 10;
+constexpr char CHAIN_EXTENSION[] = ".ZM";
+
+struct PlayerState {
+  const uint8_t* list = nullptr;  // the frame list block
+  uint32_t length = 0;            // its entries
+  uint32_t index = 0;             // entry being carried out
+  PlayResult result = PLAYING;
+  PictureState picture;
+  bool keys_enabled = true;
+  uint32_t loop_position = 0;
+  uint16_t loop_count = 0;
+  int16_t looping_clip = NO_CLIP;
+  uint16_t text_column = 1;
+  uint16_t text_row = 1;
+  uint8_t text_colour = 0;
+  char text[TEXT_BUFFER_SIZE] = {};
+};
+
+uint16_t entry_at(const PlayerState& s, uint32_t i) { return read_le16(s.list + 2 * i); }
+
+// Reads the n operands after the command; a command whose operands would run
+// past the end of the list takes the rest of the list and does nothing.
+bool take_operands(PlayerState& s, uint32_t n, uint16_t* out) {
+  if (s.index + n >= s.length) {
+    s.index = s.length - 1;
+    return false;
+  }
+  for (uint32_t k = 0; k < n; ++k) out[k] = entry_at(s, s.index + 1 + k);
+  s.index += n;
+  return true;
+}
+
+// The low bytes of a run ended by a zero word, at most `capacity` - 1 of
+// them kept; `run_length` counts them all. The index is left on the zero word.
+bool take_run(PlayerState& s, char* out, uint32_t capacity, uint32_t& run_length) {
+  uint32_t end = s.index + 1;
+  while (end < s.length && entry_at(s, end) != 0) ++end;
+  if (end >= s.length) {
+    s.index = s.length - 1;
+    return false;
+  }
+  run_length = end - s.index - 1;
+  uint32_t kept = run_length < capacity - 1 ? run_length : capacity - 1;
+  for (uint32_t k = 0; k < kept; ++k)
+    out[k] = static_cast<char>(entry_at(s, s.index + 1 + k) & 0xFF);
+  out[kept] = '\0';
+  s.index = end;
+  return true;
+}
+
+void keep_alive(const PlayerState& s) {
+  if (s.looping_clip != NO_CLIP && !player_clip_playing())
+    player_start_clip(static_cast<uint16_t>(s.looping_clip));
+}
+
+void start_clip(uint16_t n) {
+  if (player_clip_playing()) player_stop_clip();
+  player_start_clip(n);
+}
+
+void picture_step(PlayerState& s, uint16_t e) {
+  keep_alive(s);
+  if (e >= animation.header.picture_count) return;
+  corrected_delay(timing.speed_value);
+  draw_picture(e, s.picture);
+}
+
+void start_motion(PlayerState& s, Motion& axis, Motion motion) {
+  axis = motion;
+  if (s.picture.placement == PLACE_CENTRED) s.picture.placement = PLACE_FREE;
+}
+
+void show_text(PlayerState& s) {
+  uint32_t run_length = 0;
+  if (!take_run(s, s.text, TEXT_BUFFER_SIZE, run_length)) return;
+  auto length = static_cast<uint16_t>(std::strlen(s.text));
+  if (41 - length < s.text_column) s.text_column = static_cast<uint16_t>(41 - length);
+  draw_text(s.text_column, s.text_row, s.text, s.text_colour);
+}
+
+bool valid_chain_name(const char* name, uint32_t run_length) {
+  if (run_length > MAX_CHAIN_RUN) return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c == ':' || *c == '\\' || *c == '/' || *c == '.') return false;
+  }
+  return true;
+}
+
+void chain(PlayerState& s) {
+  char name[MAX_CHAIN_RUN + 1] = {};
+  uint32_t run_length = 0;
+  if (!take_run(s, name, sizeof name, run_length)) return;
+  // A name that is not a plain base name in this directory ends the animation
+  // rather than reach another folder or overrun the file name.
+  if (!valid_chain_name(name, run_length)) {
+    s.result = PLAY_ENDED;
+    return;
+  }
+  std::strcpy(shell.current_file_name, name);
+  std::strcat(shell.current_file_name, CHAIN_EXTENSION);
+  s.result = PLAY_CHAIN;
+}
+
+void wait_sound() {
+  while (player_clip_playing() && !key_waiting()) {
+  }
+}
+
+void run_command(PlayerState& s, uint16_t code) {
+  uint16_t op[5] = {};
+  switch (code) {
+    case CMD_STOP_VERTICAL:
+      s.picture.vertical = MOTION_NONE;
+      break;
+    case CMD_STOP_HORIZONTAL:
+      s.picture.horizontal = MOTION_NONE;
+      break;
+    case CMD_PLACE_WRAP:
+      s.picture.placement = PLACE_WRAP;
+      break;
+    case CMD_PLACE_INSIDE:
+      s.picture.placement = PLACE_INSIDE;
+      break;
+    case CMD_PLACE_CENTRED:
+      s.picture.placement = PLACE_CENTRED;
+      break;
+    case CMD_PLACE_FREE:
+      s.picture.placement = PLACE_FREE;
+      break;
+    case CMD_SKIP_FIVE:
+      take_operands(s, 5, op);
+      break;
+    case CMD_WAIT_KEY:
+      while (!key_waiting()) keep_alive(s);
+      read_key();
+      break;
+    case CMD_TEXT:
+      show_text(s);
+      break;
+    case CMD_TEXT_STYLE:
+      if (take_operands(s, 3, op)) {
+        s.text_column = static_cast<uint16_t>(op[0] + 1);
+        s.text_row = static_cast<uint16_t>(op[1] + 1);
+        s.text_colour = static_cast<uint8_t>(op[2] & 0xFF);
+      }
+      break;
+    case CMD_POSITION:
+      if (take_operands(s, 2, op)) {
+        s.picture.x = static_cast<int16_t>(op[0]);
+        s.picture.y = static_cast<int16_t>(op[1]);
+        if (s.picture.placement == PLACE_CENTRED) s.picture.placement = PLACE_FREE;
+      }
+      break;
+    case CMD_CHAIN:
+      chain(s);
+      break;
+    case CMD_KEYS_OFF:
+      s.keys_enabled = false;
+      break;
+    case CMD_KEYS_ON:
+      s.keys_enabled = true;
+      break;
+    case CMD_MOVE_UP:
+      start_motion(s, s.picture.vertical, MOTION_BACK);
+      break;
+    case CMD_MOVE_DOWN:
+      start_motion(s, s.picture.vertical, MOTION_FORWARD);
+      break;
+    case CMD_MOVE_LEFT:
+      start_motion(s, s.picture.horizontal, MOTION_BACK);
+      break;
+    case CMD_MOVE_RIGHT:
+      start_motion(s, s.picture.horizontal, MOTION_FORWARD);
+      break;
+    case CMD_SOUND_LOOP:
+      if (take_operands(s, 1, op) && static_cast<int16_t>(op[0]) != s.looping_clip) {
+        s.looping_clip = static_cast<int16_t>(op[0]);
+        start_clip(op[0]);
+      }
+      break;
+    case CMD_SOUND_ONCE:
+      if (take_operands(s, 1, op)) {
+        start_clip(op[0]);
+        s.looping_clip = NO_CLIP;
+      }
+      break;
+    case CMD_FILL_RECT:
+      if (take_operands(s, 5, op)) {
+        fill_screen_rect(op[0], op[1], op[2], op[3], static_cast<uint8_t>(op[4] & 0xFF));
+      }
+      break;
+    case CMD_SPEED_DEFAULT:
+      change_speed(0);
+      break;
+    case CMD_SPEED_SLOWEST:
+      change_speed(2);
+      break;
+    case CMD_SPEED_FASTEST:
+      change_speed(-2);
+      break;
+    case CMD_SPEED_SLOWER:
+      change_speed(1);
+      break;
+    case CMD_SPEED_FASTER:
+      change_speed(-1);
+      break;
+    case CMD_WAIT_SOUND:
+      wait_sound();
+      break;
+    case CMD_END_AFTER_SOUND:
+      s.result = PLAY_ENDED;
+      wait_sound();
+      break;
+    case CMD_END:
+      s.result = PLAY_ENDED;
+      break;
+    case CMD_WAIT:
+      if (take_operands(s, 1, op)) {
+        for (uint16_t n = 0; n < op[0] && !key_waiting(); ++n) {
+          keep_alive(s);
+          corrected_delay(WAIT_UNIT_MS);
+        }
+      }
+      break;
+    case CMD_LOOP_END:
+      if (s.loop_count != 0) {
+        --s.loop_count;
+        s.index = s.loop_position;
+      }
+      break;
+    case CMD_LOOP_START:
+      if (take_operands(s, 1, op)) {
+        s.loop_position = s.index;
+        s.loop_count = op[0];
+      }
+      break;
+    default:  // CMD_NOTHING and the codes the format does not list
+      break;
+  }
+}
+
+void act_on_key(PlayerState& s, KeyCode key) {
+  switch (key) {
+    case KEY_ENTER:
+    case KEY_SPACE:
+      s.result = PLAY_ENDED;
+      break;
+    case KEY_ESC:
+      s.result = PLAY_ESCAPED;
+      break;
+    case '+':
+      change_speed(-1);
+      break;
+    case '-':
+      change_speed(1);
+      break;
+    case '*':
+      change_speed(-2);
+      break;
+    case '/':
+      change_speed(2);
+      break;
+    case '=':
+      change_speed(0);
+      break;
+    default:
+      break;
+  }
+}
+
+// The list block as host bytes, cut to what lies inside the megabyte.
+bool open_list(PlayerState& s) {
+  if (animation.frame_list.is_null() || animation.header.frame_list_length == 0) return false;
+  uint32_t start = linear_address(animation.frame_list);
+  uint32_t room = (MEMORY_SIZE - start) / 2;
+  s.list = mem_at(animation.frame_list);
+  s.length = animation.header.frame_list_length < room ? animation.header.frame_list_length : room;
+  return s.length > 0;
+}
+}  // namespace
+
+PlayResult play_animation() {
+  PlayerState s;
+  if (!open_list(s)) return PLAY_ENDED;
+  while (s.result == PLAYING) {
+    uint16_t e = entry_at(s, s.index);
+    if (e < FIRST_COMMAND) {
+      picture_step(s, e);
+    } else {
+      run_command(s, e);
+    }
+    s.index = (s.index + 1) % s.length;
+    if (key_waiting()) {
+      KeyCode key = read_key();
+      if (s.keys_enabled) act_on_key(s, key);
+    }
+  }
+  if (player_clip_playing()) player_stop_clip();
+  return s.result;
+}

@@ -1,0 +1,62 @@
+#include "viewer/playback/timing.h"
+
+#include "platform/dos/dos.h"
+#include "platform/machine/delay.h"
+
+const uint8_t SPEED_TABLE[SPEED_STEPS] = {0, 5, 10, 20, 30, 45, 60, 80, 100, 130, 160, 200, 250};
+
+TimingState timing;
+
+void reset_timing_state() { timing = TimingState{}; }
+
+namespace {
+constexpr uint16_t CALIBRATION_MS = 200;
+constexpr int32_t HUNDREDTHS_PER_HOUR = 360000;
+constexpr uint8_t SLOWEST_SPEED_INDEX = SPEED_STEPS - 1;
+}  // namespace
+
+void calibrate_delay() {
+  DosTime t0 = dos_get_time();
+  delay(CALIBRATION_MS);
+  DosTime t1 = dos_get_time();
+  int32_t hours = int32_t{t1.hour} - int32_t{t0.hour};
+  if (hours < 0) hours += 24;  // the wait crossed midnight
+  int32_t elapsed = hours * HUNDREDTHS_PER_HOUR + (int32_t{t1.minute} - t0.minute) * 6000 +
+                    (int32_t{t1.second} - t0.second) * 100 +
+                    (int32_t{t1.hundredths} - t0.hundredths);
+  if (elapsed == 0) elapsed = 1;
+  timing.delay_factor = 20.0f / static_cast<float>(elapsed);
+}
+
+void corrected_delay(uint16_t nominal_ms) {
+  float ms = static_cast<float>(nominal_ms) * timing.delay_factor;
+  // A factor from a clock that ran backwards must not turn into a huge wait.
+  if (!(ms > 0.0f)) return;
+  if (ms >= 65535.0f) ms = 65535.0f;
+  delay(static_cast<uint16_t>(ms));
+}
+
+void change_speed(int step) {
+  switch (step) {
+    case -2:
+      timing.speed_index = 0;
+      break;
+    case -1:
+      if (timing.speed_index > 0) --timing.speed_index;
+      break;
+    case 0:
+      timing.speed_index = DEFAULT_SPEED_INDEX;
+      break;
+    case 1:
+      if (timing.speed_index < SLOWEST_SPEED_INDEX) ++timing.speed_index;
+      break;
+    case 2:
+      timing.speed_index = SLOWEST_SPEED_INDEX;
+      break;
+    default:
+      break;
+  }
+  // The settings file may have left an index outside the table.
+  if (timing.speed_index > SLOWEST_SPEED_INDEX) timing.speed_index = SLOWEST_SPEED_INDEX;
+  timing.speed_value = SPEED_TABLE[timing.speed_index];
+}
