@@ -41,3 +41,10 @@ int change_drive();
 void entry_file_name();
 void tag_cursor_if_none();
 void delete_entry_file();
+
+// Entry text of an animation file: its name padded to 9, then the size.
+void format_file_entry(char* out, const char* name, uint32_t size);
+bool entry_is_file(int entry);
+bool entry_is_directory(int entry);
+// Blanks over the two file-information rows.
+void clear_file_info();

@@ -1,0 +1,15 @@
+#pragma once
+// The browser's actions carried out until the user quits; tagged playback.
+#include <cstdint>
+
+struct MainLoopState {
+  // 1 while the first file of a tagged sequence is attempted (the screen is
+  // still in text mode then).
+  uint8_t first_file = 1;
+};
+extern MainLoopState main_loop_state;
+void reset_main_loop_state();
+
+void main_loop();
+// Plays the tagged entries in listing order; true if any reached the display.
+bool play_tagged_files();
