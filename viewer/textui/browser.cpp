@@ -5,6 +5,7 @@
 #include "common/textscreen/text_format.h"
 #include "platform/dos/dos.h"
 #include "viewer/shell/shell_state.h"
+#include "viewer/textui/beep.h"
 #include "viewer/textui/main_screen.h"
 #include "viewer/textui/messages.h"
 
@@ -169,5 +170,5 @@ void delete_entry_file() {
   if (length < 2) return;
   std::memcpy(backup, shell.current_file_name, length - 2);
   std::memcpy(backup + length - 2, "BAK", 4);
-  dos_rename(shell.current_file_name, backup);
+  if (dos_rename(shell.current_file_name, backup) != DOS_OK) beep(1000, 100);
 }

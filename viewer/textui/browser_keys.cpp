@@ -3,6 +3,7 @@
 #include "viewer/shell/settings.h"
 #include "viewer/shell/shell_state.h"
 #include "viewer/textui/browser.h"
+#include "viewer/textui/colour_dialog.h"
 #include "viewer/textui/keyboard.h"
 #include "viewer/textui/main_screen.h"
 #include "viewer/textui/messages.h"
@@ -121,6 +122,7 @@ BrowserResult act_on_key(KeyCode key) {
       draw_labels();
       break;
     case KEY_F6:
+      colour_dialog();
       break;
     case KEY_F9:
       b.file_info_enabled = static_cast<uint8_t>((b.file_info_enabled + 1) % 2);
