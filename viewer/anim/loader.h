@@ -46,3 +46,11 @@ void reset_animation_state();
 LoadStatus load_animation(const char* path);
 void release_animation();
 LoadStatus probe_header(const char* path);
+
+// Steps of load_animation, on a file positioned where each step begins.
+LoadStatus load_body(uint16_t handle);
+LoadStatus load_picture(uint16_t handle, int picture);
+// Undoes the complement of the stored title and author in place.
+void decode_texts();
+// The check over the stored (still complemented) author.
+uint16_t author_check_value();
