@@ -15,15 +15,20 @@ constexpr int32_t HUNDREDTHS_PER_HOUR = 360000;
 constexpr uint8_t SLOWEST_SPEED_INDEX = SPEED_STEPS - 1;
 }  // namespace
 
-void calibrate_delay() {
-  DosTime t0 = dos_get_time();
-  delay(CALIBRATION_MS);
-  DosTime t1 = dos_get_time();
+int32_t elapsed_hundredths(const DosTime& t0, const DosTime& t1) {
   int32_t hours = int32_t{t1.hour} - int32_t{t0.hour};
   if (hours < 0) hours += 24;  // the wait crossed midnight
   int32_t elapsed = hours * HUNDREDTHS_PER_HOUR + (int32_t{t1.minute} - t0.minute) * 6000 +
                     (int32_t{t1.second} - t0.second) * 100 +
                     (int32_t{t1.hundredths} - t0.hundredths);
+  return elapsed;
+}
+
+void calibrate_delay() {
+  DosTime t0 = dos_get_time();
+  delay(CALIBRATION_MS);
+  DosTime t1 = dos_get_time();
+  int32_t elapsed = elapsed_hundredths(t0, t1);
   if (elapsed == 0) elapsed = 1;
   timing.delay_factor = 20.0f / static_cast<float>(elapsed);
 }

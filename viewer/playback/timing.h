@@ -14,6 +14,10 @@ struct TimingState {
 extern TimingState timing;
 void reset_timing_state();
 
+struct DosTime;
+// Hundredths of a second from t0 to t1; a later hour below the earlier one
+// means the wait crossed midnight.
+int32_t elapsed_hundredths(const DosTime& t0, const DosTime& t1);
 void calibrate_delay();
 void corrected_delay(uint16_t nominal_ms);
 void change_speed(int step);

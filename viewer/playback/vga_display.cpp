@@ -1,7 +1,5 @@
 #include "viewer/playback/vga_display.h"
 
-#include <cstring>
-
 #include "common/textscreen/text_screen.h"
 #include "platform/bios/video_bios.h"
 #include "platform/devices/vga.h"
@@ -12,6 +10,8 @@
 #include "viewer/textui/keyboard.h"
 
 namespace {
+DacWriteHook dac_write_hook = nullptr;
+
 constexpr uint8_t MODE_13H = 0x13;
 constexpr uint8_t TITLE_COLOUR = 7;
 constexpr int TITLE_ROW = 8;
@@ -26,16 +26,17 @@ constexpr int COLOURS_PER_RETRACE = 35;
 
 bool in_retrace() { return (port_in8(VGA_INPUT_STATUS_PORT) & VGA_STATUS_RETRACE) != 0; }
 
-void put_title_cursor(size_t length) {
-  int column = TITLE_CENTRE_COLUMN - static_cast<int>(length / 2);
+void put_title_cursor(int length) {
+  int column = TITLE_CENTRE_COLUMN - length / 2;
   bios_set_cursor_position(static_cast<uint8_t>(TITLE_ROW - 1), static_cast<uint8_t>(column - 1));
 }
 
 void show_title(const char* title) {
-  size_t length = std::strlen(title);
+  int length = 0;
+  while (length < TEXT_FIELD_SIZE && title[length] != '\0') ++length;
   set_dac_colour(TITLE_COLOUR, 0, 0, 0);
   put_title_cursor(length);
-  for (size_t i = 0; i < length; ++i) bios_teletype(static_cast<uint8_t>(title[i]), TITLE_COLOUR);
+  for (int i = 0; i < length; ++i) bios_teletype(static_cast<uint8_t>(title[i]), TITLE_COLOUR);
   for (uint8_t level = 1; level <= TITLE_FADE_TOP && !key_waiting(); level += 2) {
     set_dac_colour(TITLE_COLOUR, level, 0, 0);
   }
@@ -68,8 +69,11 @@ void fade_in_background() {
 
 void set_mode_13h() { bios_set_video_mode(MODE_13H); }
 
+void set_dac_write_hook(DacWriteHook hook) { dac_write_hook = hook; }
+
 void set_dac_colour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   bios_set_dac_register(index, red, green, blue);
+  if (dac_write_hook != nullptr) dac_write_hook(index, red, green, blue);
 }
 
 void load_palette() {
