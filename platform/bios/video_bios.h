@@ -12,6 +12,12 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end);
 // 02h / 03h: cursor on page 0, 0-based row and column.
 void bios_set_cursor_position(uint8_t row, uint8_t column);
 void bios_get_cursor_position(uint8_t& row, uint8_t& column);
+// 06h: scrolls the window (rows top-bottom, columns left-right, 0-based,
+// inclusive) up by `lines` (0 = blank it), new lines blank in `attribute`.
+void bios_scroll_up(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right);
+// 08h: character and attribute at the cursor (text mode).
+void bios_read_char_attr(uint8_t& character, uint8_t& attribute);
 // 0Bh subfunction 0: overscan (border) colour.
 void bios_set_overscan(uint8_t colour);
 // 10h/10h: one DAC register.

@@ -23,6 +23,17 @@ constexpr int GRAPHICS_WIDTH = 320;
 constexpr int GRAPHICS_HEIGHT = 200;
 constexpr int FONT_GLYPHS = 256;
 
+// Text memory the adapter decodes at B800 (eight pages of 4 KB).
+constexpr uint32_t TEXT_MEMORY_BYTES = 0x8000;
+constexpr uint32_t GRAPHICS_MEMORY_BYTES = 0x10000;
+// The video ROM's copy of the default font, the graphics character table a
+// mode set installs.
+constexpr FarPtr VGA_ROM_FONT{0xC000, 0x0100};
+
+// Frames start 1/70 s apart; the retrace (bit 3) is the first two scan
+// lines' time of each frame.
+constexpr Nanos VGA_RETRACE_NS = 63600;
+
 enum class VideoMode : uint8_t { TEXT_80X25 = 0x03, GRAPHICS_320X200 = 0x13 };
 
 struct DacColour {
@@ -39,18 +50,46 @@ struct VgaState {
   // Graphics-mode character table (INT 10h 11h/21h): the BIOS keeps a pointer.
   FarPtr graphics_font = NULL_FAR;
   uint8_t graphics_font_height = 8;
+  uint8_t graphics_rows = 25;
   uint64_t generation = 0;  // bumps on every change a backend must show
+
+  // DAC port state: a colour is stored once its third component arrives.
+  uint8_t dac_write_index = 0, dac_write_component = 0;
+  uint8_t dac_read_index = 0, dac_read_component = 0;
+  uint8_t dac_latch[3]{};
+  bool dac_reading = false;
+
+  // A run of status reads that sees nothing change waits for the next edge.
+  uint8_t status_last = 0;
+  uint8_t status_repeats = 0;
+  Nanos status_last_time = 0;
+
+  // What the screen showed at the last frame, to notice program writes.
+  uint32_t frame_event_serial = 0;
+  uint8_t shown_text[4000]{};
+  uint8_t shown_graphics[GRAPHICS_WIDTH * GRAPHICS_HEIGHT]{};
 };
 
+// Mode 3 as after power-on: cleared text memory, default font and DAC,
+// ports claimed, the frame event running.
 void vga_reset();
 VgaState& vga_state();
 void vga_mark_changed();
 
 // Sets the DAC as a BIOS mode set does (the standard 256-colour table).
 void vga_load_default_dac();
+// The 64 colours a text mode set loads into registers 0-63 (the 16 text
+// colours sit at 0-5, 20, 7 and 56-63); registers 64-255 become black.
+void vga_load_text_dac();
 // Start of the next vertical retrace at or after `t`.
 Nanos vga_next_retrace(Nanos t);
 bool vga_in_retrace(Nanos t);
+// DAC register that shows text colour 0-15 (the attribute controller's
+// standard mapping).
+uint8_t vga_text_colour_register(uint8_t colour);
+// Notices writes into the visible video memory since the last call and bumps
+// `generation` if there were any. Runs at every frame start by itself.
+void vga_check_memory();
 
 // Display picture as the monitor shows it: text mode 640 x 350, mode 13h
 // 320 x 200; pixels 0xRRGGBB through the DAC (6-bit v shown as v*4 + v/16).

@@ -1,0 +1,225 @@
+#include "platform/devices/vga.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/devices/default_font.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/ports.h"
+
+namespace {
+
+VgaState g_vga;
+
+constexpr Nanos FRAMES_PER_SECOND = 70;
+// Status reads closer together than this belong to one polling loop.
+constexpr Nanos POLL_GAP_NS = 16 * NS_PER_US;
+constexpr uint8_t POLLS_BEFORE_WAIT = 3;
+// Bit 0 (display inactive) is set along with bit 3 during the retrace.
+constexpr uint8_t STATUS_IN_RETRACE = VGA_STATUS_RETRACE | 0x01;
+
+// Frame k starts at ceil(k / 70 s), so frame_index and frame_start agree.
+uint64_t frame_index(Nanos t) {
+  return (t / NS_PER_S) * FRAMES_PER_SECOND + ((t % NS_PER_S) * FRAMES_PER_SECOND) / NS_PER_S;
+}
+
+Nanos frame_start(uint64_t k) {
+  uint64_t whole = k / FRAMES_PER_SECOND, part = k % FRAMES_PER_SECOND;
+  return whole * NS_PER_S + (part * NS_PER_S + FRAMES_PER_SECOND - 1) / FRAMES_PER_SECOND;
+}
+
+uint8_t status_at(Nanos t) { return vga_in_retrace(t) ? STATUS_IN_RETRACE : 0; }
+
+uint8_t read_status() {
+  VgaState& s = g_vga;
+  Nanos now = clock_now();
+  uint8_t value = status_at(now);
+  if (value == s.status_last && now - s.status_last_time <= POLL_GAP_NS) {
+    ++s.status_repeats;
+  } else {
+    s.status_repeats = 0;
+  }
+  if (s.status_repeats >= POLLS_BEFORE_WAIT) {
+    // Nothing can change before the next edge: go there instead of spinning.
+    bool in_retrace = value != 0;
+    uint64_t k = frame_index(now);
+    Nanos edge = in_retrace ? frame_start(k) + VGA_RETRACE_NS : frame_start(k + 1);
+    clock_wait_until(edge);
+    // A late wake-up in real time must still let the program see the retrace.
+    value = in_retrace ? status_at(clock_now()) : STATUS_IN_RETRACE;
+    s.status_repeats = 0;
+  }
+  s.status_last = value;
+  s.status_last_time = clock_now();
+  return value;
+}
+
+uint8_t vga_port_read(void*, uint16_t port) {
+  VgaState& s = g_vga;
+  switch (port) {
+    case VGA_DAC_WRITE_INDEX_PORT:
+      return s.dac_write_index;
+    case VGA_DAC_READ_INDEX_PORT:
+      return s.dac_reading ? 0x03 : 0x00;
+    case VGA_DAC_DATA_PORT: {
+      const DacColour& c = s.dac[s.dac_read_index];
+      uint8_t v = s.dac_read_component == 0 ? c.r : s.dac_read_component == 1 ? c.g : c.b;
+      if (++s.dac_read_component == 3) {
+        s.dac_read_component = 0;
+        ++s.dac_read_index;
+      }
+      return v;
+    }
+    case VGA_INPUT_STATUS_PORT:
+      return read_status();
+    default:
+      return 0xFF;
+  }
+}
+
+void vga_port_write(void*, uint16_t port, uint8_t value) {
+  VgaState& s = g_vga;
+  switch (port) {
+    case VGA_DAC_WRITE_INDEX_PORT:
+      s.dac_write_index = value;
+      s.dac_write_component = 0;
+      s.dac_reading = false;
+      break;
+    case VGA_DAC_READ_INDEX_PORT:
+      s.dac_read_index = value;
+      s.dac_read_component = 0;
+      s.dac_reading = true;
+      break;
+    case VGA_DAC_DATA_PORT:
+      s.dac_latch[s.dac_write_component] = value & 0x3F;
+      if (++s.dac_write_component == 3) {
+        s.dac_write_component = 0;
+        s.dac[s.dac_write_index] = DacColour{s.dac_latch[0], s.dac_latch[1], s.dac_latch[2]};
+        ++s.dac_write_index;
+        vga_mark_changed();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void frame_event(void* context, Nanos due) {
+  auto serial = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context));
+  if (serial != g_vga.frame_event_serial) return;  // left over from an earlier reset
+  vga_check_memory();
+  clock_schedule(frame_start(frame_index(due) + 1), frame_event, context);
+}
+
+// One component of the 24-step hue circle of the 256-colour table.
+uint8_t hue_step(int j) {
+  static const uint8_t RAMP[24] = {0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4,
+                                   4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  return RAMP[((j % 24) + 24) % 24];
+}
+
+}  // namespace
+
+VgaState& vga_state() { return g_vga; }
+
+void vga_mark_changed() { ++g_vga.generation; }
+
+uint8_t vga_text_colour_register(uint8_t colour) {
+  colour &= 0x0F;
+  if (colour == 6) return 20;
+  if (colour >= 8) return static_cast<uint8_t>(48 + colour);
+  return colour;
+}
+
+void vga_load_text_dac() {
+  for (int i = 0; i < 256; ++i) {
+    DacColour c{0, 0, 0};
+    if (i < 64) {
+      // Bits 0-2 add two thirds of blue, green, red; bits 3-5 one third.
+      c.b = static_cast<uint8_t>(((i & 1) ? 42 : 0) + ((i & 8) ? 21 : 0));
+      c.g = static_cast<uint8_t>(((i & 2) ? 42 : 0) + ((i & 16) ? 21 : 0));
+      c.r = static_cast<uint8_t>(((i & 4) ? 42 : 0) + ((i & 32) ? 21 : 0));
+    }
+    g_vga.dac[i] = c;
+  }
+  vga_mark_changed();
+}
+
+void vga_load_default_dac() {
+  static const uint8_t GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  // Per intensity (high, middle, low) and saturation (full, half, light):
+  // the five levels a hue component steps through.
+  static const uint8_t LEVELS[3][3][5] = {
+      {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}},
+      {{0, 7, 14, 21, 28}, {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28}},
+      {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}}};
+  vga_load_text_dac();
+  // The first 16 are the text colours in colour order.
+  for (uint8_t k = 0; k < 16; ++k) g_vga.dac[k] = g_vga.dac[vga_text_colour_register(k)];
+  for (int i = 0; i < 16; ++i) g_vga.dac[16 + i] = DacColour{GREYS[i], GREYS[i], GREYS[i]};
+  int index = 32;
+  for (const auto& intensity : LEVELS) {
+    for (const auto& level : intensity) {
+      for (int j = 0; j < 24; ++j) {
+        g_vga.dac[index++] =
+            DacColour{level[hue_step(j)], level[hue_step(j - 8)], level[hue_step(j - 16)]};
+      }
+    }
+  }
+  for (; index < 256; ++index) g_vga.dac[index] = DacColour{0, 0, 0};
+  vga_mark_changed();
+}
+
+Nanos vga_next_retrace(Nanos t) {
+  uint64_t k = frame_index(t);
+  Nanos start = frame_start(k);
+  return start == t ? t : frame_start(k + 1);
+}
+
+bool vga_in_retrace(Nanos t) { return t - frame_start(frame_index(t)) < VGA_RETRACE_NS; }
+
+void vga_check_memory() {
+  VgaState& s = g_vga;
+  if (s.mode == VideoMode::GRAPHICS_320X200) {
+    const uint8_t* mem = mem_at(FarPtr{0xA000, 0});
+    if (std::memcmp(mem, s.shown_graphics, sizeof s.shown_graphics) != 0) {
+      std::memcpy(s.shown_graphics, mem, sizeof s.shown_graphics);
+      vga_mark_changed();
+    }
+  } else {
+    const uint8_t* mem = mem_at(FarPtr{0xB800, 0});
+    if (std::memcmp(mem, s.shown_text, sizeof s.shown_text) != 0) {
+      std::memcpy(s.shown_text, mem, sizeof s.shown_text);
+      vga_mark_changed();
+    }
+  }
+}
+
+void vga_reset() {
+  uint32_t serial = g_vga.frame_event_serial + 1;
+  uint64_t generation = g_vga.generation + 1;
+  g_vga = VgaState{};
+  g_vga.frame_event_serial = serial;
+  g_vga.generation = generation;
+  std::memcpy(g_vga.text_font, DEFAULT_FONT, sizeof g_vga.text_font);
+  mem_copy_in(VGA_ROM_FONT, DEFAULT_FONT, sizeof DEFAULT_FONT);
+  g_vga.graphics_font = VGA_ROM_FONT;
+  g_vga.graphics_font_height = TEXT_CELL_HEIGHT;
+  vga_load_text_dac();
+  // Power-on text screen: blanks in light grey on black.
+  for (uint32_t i = 0; i < TEXT_MEMORY_BYTES; i += 2) {
+    mem_write16(FarPtr{0xB800, static_cast<uint16_t>(i)}, 0x0720);
+  }
+  mem_fill(FarPtr{0xA000, 0}, 0, GRAPHICS_MEMORY_BYTES);
+
+  PortHandlers handlers;
+  handlers.device = &g_vga;
+  handlers.read = vga_port_read;
+  handlers.write = vga_port_write;
+  for (uint16_t port : {VGA_DAC_WRITE_INDEX_PORT, VGA_DAC_READ_INDEX_PORT, VGA_DAC_DATA_PORT,
+                        VGA_INPUT_STATUS_PORT}) {
+    port_claim(port, handlers);
+  }
+  clock_schedule(frame_start(frame_index(clock_now()) + 1), frame_event,
+                 reinterpret_cast<void*>(static_cast<uintptr_t>(serial)));
+}
