@@ -1,0 +1,36 @@
+// Any file: the load ends with a status, stays inside its tables and
+// blocks, and release_animation gives every block back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz/fuzz_machine.h"
+#include "platform/machine/heap.h"
+#include "viewer/anim/loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  boot_fuzz_machine(data, size);
+  const uint32_t free_before = heap_free_bytes();
+  const LoadStatus status = load_animation(FUZZ_FILE_NAME);
+  switch (status) {
+    case LOAD_OK:
+    case LOAD_UNKNOWN_VERSION:
+    case LOAD_NO_MEMORY:
+    case LOAD_FILE_ERROR:
+    case LOAD_NEEDS_UPGRADE:
+      break;
+    default:
+      std::abort();
+  }
+  if (status == LOAD_OK) {
+    const LoadedHeader& h = animation.header;
+    if (h.picture_count == 0 || h.picture_count > MAX_PICTURES || h.sound_count > MAX_CLIPS)
+      std::abort();
+    for (int i = 0; i < h.picture_count; ++i) {
+      if (animation.pictures.conventional[i].is_null()) std::abort();
+    }
+  }
+  release_animation();
+  check_heap_restored(free_before);
+  return 0;
+}

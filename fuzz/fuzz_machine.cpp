@@ -1,0 +1,53 @@
+#include "fuzz/fuzz_machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/host/boot.h"
+#include "platform/machine/heap.h"
+#include "viewer/anim/loader.h"
+#include "viewer/shell/shell_state.h"
+
+namespace {
+
+const std::string& fuzz_root() {
+  static const std::string root = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zmfuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return root;
+}
+
+}  // namespace
+
+void boot_fuzz_machine(const uint8_t* data, size_t size) {
+  const std::string& root = fuzz_root();
+  {
+    std::ofstream out(std::filesystem::path(root) / FUZZ_FILE_NAME,
+                      std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  MachineConfig machine;
+  machine.clock = ClockMode::SIMULATED;
+  machine.heap_kb = 600;
+  DosConfig dos;
+  dos.drives.push_back({'C', root});
+  dos.current_host_dir = root;
+  dos.program_host_dir = root;
+  dos.config_host_dir = root;
+  boot_platform(machine, dos);
+  reset_animation_state();
+  reset_shell_state();
+}
+
+void check_heap_restored(uint32_t free_before) {
+  if (heap_free_bytes() != free_before) {
+    std::fprintf(stderr, "heap not restored: %u free before, %u after\n", free_before,
+                 heap_free_bytes());
+    std::abort();
+  }
+}

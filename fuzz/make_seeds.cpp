@@ -1,0 +1,51 @@
+// Writes a few animations of each version as fuzz seeds into argv[1].
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/format/animation_format.h"
+#include "tests/support/zm_writer.h"
+
+namespace {
+
+void save(const std::filesystem::path& dir, const char* name, const std::string& bytes) {
+  std::ofstream out(dir / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::filesystem::path dir = argv[1];
+  std::filesystem::create_directories(dir);
+
+  zmw::AnimationV3 a;
+  a.title = "Seed";
+  a.author = "Fuzz";
+  a.author_check = true;
+  a.pictures = {zmw::pattern_picture(4, 3), zmw::solid_picture(1, 1, 7)};
+  a.frames = {0, 1, CMD_SOUND_ONCE, 0, CMD_END};
+  a.clips = {{zmw::VoiceClipBuilder().voice(131, 0, zmw::square_wave(40, 8)).end().bytes(), 0, {}}};
+  save(dir, "v3_small.zm", zmw::write_v3(a));
+
+  a.clips.push_back({zmw::Bytes(64001, 0x80), 0, {}});
+  save(dir, "v3_long_clip.zm", zmw::write_v3(a));
+
+  zmw::AnimationV3 b;
+  b.pictures = {zmw::solid_picture(1, 1, 1)};
+  b.frames = {0};
+  save(dir, "v3_minimal.zm", zmw::write_v3(b));
+
+  zmw::AnimationV2 v2;
+  v2.title = "Two";
+  v2.author = "Author";
+  v2.frames = {0};
+  save(dir, "v2.zm", zmw::write_v2(v2).substr(0, 900));
+
+  zmw::AnimationV1 v1;
+  v1.title = "One";
+  v1.frames = {1};
+  save(dir, "v1.zm", zmw::write_v1(v1));
+  return 0;
+}
