@@ -8,6 +8,8 @@ constexpr int KEYBOARD_BUFFER_SIZE = 15;  // as the BIOS buffer holds
 void keyboard_reset();
 // Adds a keystroke; dropped (as the BIOS does, with no beep) when full.
 void keyboard_push(uint8_t scan, uint8_t character);
+// Inside a status poll that finds the program doing nothing but polling
+// (see poll_point), an empty buffer with no input left switches the machine off.
 bool keyboard_has_key();
 // (scan << 8) | character of the oldest keystroke, without removing it.
 uint16_t keyboard_peek();

@@ -18,3 +18,10 @@ uint32_t pit_divisor(int channel);
 Nanos pit_channel0_period();
 // Output level of channel 2 at the present moment (square wave in mode 3).
 bool pit_channel2_output();
+// Port 0x61 bit 0 (set by the speaker device): a rising edge restarts the count.
+void pit_set_channel2_gate(bool gate);
+// First moment after `t` at which channel 2's output changes, NEVER if it
+// stays as it is (ungated or unprogrammed).
+Nanos pit_channel2_next_edge(Nanos t);
+// Output level of channel 2 at time `t` (not before its last reload).
+bool pit_channel2_output_at(Nanos t);

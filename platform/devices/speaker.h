@@ -17,3 +17,8 @@ struct SpeakerEdge {
 };
 using SpeakerSink = void (*)(void* context, SpeakerEdge edge);
 void speaker_set_sink(SpeakerSink sink, void* context);
+// Delivers the edges of a running square wave up to now (the mixer calls it
+// before taking samples; state changes call it themselves).
+void speaker_bring_up_to_date();
+// The level heard at the present moment.
+bool speaker_level();

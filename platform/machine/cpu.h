@@ -26,3 +26,11 @@ bool cpu_interrupts_enabled();
 // pushf/cli ... popf: returns the previous state of the flag.
 bool cpu_save_and_disable();
 void cpu_restore(bool enabled);
+
+// The interrupt controller's delivery of requested lines; run when the flag
+// is enabled and at the safe point after cpu_request_delivery.
+void cpu_set_interrupt_source(void (*deliver)());
+// A line was raised, unmasked or acknowledged: try delivery at the next safe point.
+void cpu_request_delivery();
+// Fresh processor: interrupts enabled, no source (machine boot).
+void cpu_reset();

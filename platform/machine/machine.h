@@ -7,6 +7,8 @@
 struct MachineConfig {
   ClockMode clock = ClockMode::SIMULATED;
   uint32_t heap_kb = 600;  // free conventional heap at start
+  // BIOS tick count at boot; negative: from the host's time of day.
+  int64_t start_ticks = -1;
 };
 
 // A fresh machine: memory cleared, heap set, vectors to the platform's BIOS,

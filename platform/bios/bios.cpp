@@ -1,0 +1,73 @@
+#include "platform/bios/bios.h"
+
+#include <time.h>
+
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/ports.h"
+#include "platform/machine/vectors.h"
+
+namespace {
+constexpr uint8_t TIMER_VECTOR = 0x08;
+constexpr uint8_t USER_TICK_VECTOR = 0x1C;
+constexpr uint8_t PIT_CHANNEL0_SQUARE_LOHI = 0x36;
+
+constexpr FarPtr TICK_COUNT{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET};
+constexpr FarPtr MIDNIGHT_FLAG{BIOS_DATA_SEGMENT, BIOS_MIDNIGHT_OFFSET};
+
+void iret_handler(CpuRegs&) {}
+
+void timer_handler(CpuRegs& regs) {
+  uint32_t ticks = mem_read32(TICK_COUNT) + 1;
+  if (ticks >= BIOS_TICKS_PER_DAY) {
+    ticks = 0;
+    mem_write8(MIDNIGHT_FLAG, 1);
+  }
+  mem_write32(TICK_COUNT, ticks);
+  raise_interrupt(USER_TICK_VECTOR, regs);
+  port_out8(PIC_COMMAND_PORT, PIC_EOI);
+}
+
+// The other hardware lines: acknowledged and otherwise ignored, so an
+// unexpected interrupt never leaves its line in service.
+void irq_handler(CpuRegs&) { port_out8(PIC_COMMAND_PORT, PIC_EOI); }
+
+uint32_t host_ticks_since_midnight() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  time_t secs = ts.tv_sec;
+  localtime_r(&secs, &local);
+  uint64_t ns = (static_cast<uint64_t>(local.tm_hour) * 3600 +
+                 static_cast<uint64_t>(local.tm_min) * 60 + static_cast<uint64_t>(local.tm_sec)) *
+                    NS_PER_S +
+                static_cast<uint64_t>(ts.tv_nsec);
+  // 65536 timer clocks a tick.
+  return static_cast<uint32_t>(
+      (ns / NS_PER_S * PIT_INPUT_HZ + ns % NS_PER_S * PIT_INPUT_HZ / NS_PER_S) / 65536 %
+      BIOS_TICKS_PER_DAY);
+}
+}  // namespace
+
+void bios_boot() {
+  FarPtr iret = register_native(iret_handler);
+  for (int v = 0; v < 256; ++v) vector_set(static_cast<uint8_t>(v), iret);
+  FarPtr irq = register_native(irq_handler);
+  for (int line = 1; line < 8; ++line)
+    vector_set(static_cast<uint8_t>(PIC_VECTOR_BASE + line), irq);
+  vector_set(TIMER_VECTOR, register_native(timer_handler));
+
+  int64_t start = machine_config().start_ticks;
+  uint32_t ticks =
+      start >= 0 ? static_cast<uint32_t>(start % BIOS_TICKS_PER_DAY) : host_ticks_since_midnight();
+  mem_write32(TICK_COUNT, ticks);
+  mem_write8(MIDNIGHT_FLAG, 0);
+
+  port_out8(PIT_COMMAND_PORT, PIT_CHANNEL0_SQUARE_LOHI);
+  port_out8(PIT_CHANNEL0_PORT, 0);
+  port_out8(PIT_CHANNEL0_PORT, 0);
+}
+
+uint32_t bios_tick_count() { return mem_read32(TICK_COUNT); }

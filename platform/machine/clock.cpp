@@ -1,0 +1,196 @@
+#include "platform/machine/clock.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/machine/internal.h"
+
+namespace machine_internal {
+bool g_delivery_requested = false;
+}
+
+namespace {
+// Identical polls in a row before the clock stops letting the program spin.
+constexpr int POLL_STREAK = 3;
+
+struct Event {
+  Nanos due;
+  uint64_t order;
+  EventId id;
+  EventFn fn;
+  void* context;
+};
+
+// Min-heap on (due, order).
+struct Later {
+  bool operator()(const Event& a, const Event& b) const {
+    return a.due != b.due ? a.due > b.due : a.order > b.order;
+  }
+};
+
+struct ClockState {
+  ClockMode mode = ClockMode::SIMULATED;
+  Nanos now = 0;
+  Nanos next_due = NEVER;
+  bool in_events = false;
+  std::vector<Event> queue;
+  uint64_t order = 0;
+  EventId next_id = 1;
+  // Poll runs: `calls` counts safe points; a poll is "identical" when at most
+  // one safe point happened since the previous poll.
+  uint64_t calls = 0;
+  uint64_t calls_at_poll = 0;
+  int streak = 0;
+  bool idle = false;
+  int64_t host_base = 0;
+};
+ClockState g;
+
+int64_t host_monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+Nanos host_now() {
+  int64_t d = host_monotonic_ns() - g.host_base;
+  return d < 0 ? 0 : static_cast<Nanos>(d);
+}
+
+void sleep_until(Nanos t) {
+  int64_t abs = g.host_base + static_cast<int64_t>(t);
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(abs / 1000000000LL);
+  ts.tv_nsec = static_cast<long>(abs % 1000000000LL);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+  }
+}
+
+void refresh_next_due() { g.next_due = g.queue.empty() ? NEVER : g.queue.front().due; }
+
+struct InEvents {
+  InEvents() { g.in_events = true; }
+  ~InEvents() { g.in_events = false; }
+  InEvents(const InEvents&) = delete;
+  InEvents& operator=(const InEvents&) = delete;
+};
+
+// Moves the clock to `target`, running on the way every event due by then,
+// each at its own time (devices stamp their output with it), and the
+// interrupts they raise.
+void run_due(Nanos target) {
+  if (g.in_events) {
+    g.now = std::max(g.now, target);
+    return;
+  }
+  InEvents guard;
+  while (!g.queue.empty()) {
+    if (g.queue.front().due > std::max(target, g.now)) break;
+    std::pop_heap(g.queue.begin(), g.queue.end(), Later{});
+    Event ev = g.queue.back();
+    g.queue.pop_back();
+    refresh_next_due();
+    g.now = std::max(g.now, ev.due);
+    ev.fn(ev.context, ev.due);
+    if (machine_internal::g_delivery_requested) machine_internal::deliver_interrupts();
+  }
+  g.now = std::max(g.now, target);
+  if (machine_internal::g_delivery_requested) machine_internal::deliver_interrupts();
+}
+
+void move_to(Nanos target) {
+  if (target >= g.next_due || machine_internal::g_delivery_requested)
+    run_due(target);
+  else if (target > g.now)
+    g.now = target;
+}
+
+void advance(Nanos cost) {
+  if (g.mode == ClockMode::SIMULATED)
+    move_to(g.now + cost);
+  else
+    move_to(g.in_events ? g.now : std::max(g.now, host_now()));
+}
+}  // namespace
+
+void clock_reset(ClockMode mode) {
+  g = ClockState{};
+  g.mode = mode;
+  g.host_base = host_monotonic_ns();
+  machine_internal::g_delivery_requested = false;
+}
+
+ClockMode clock_mode() { return g.mode; }
+Nanos clock_now() { return g.now; }
+
+void clock_charge(Nanos ns) {
+  if (g.mode == ClockMode::SIMULATED) g.now += ns;
+}
+
+void safe_point(Nanos cost_ns) {
+  ++g.calls;
+  advance(cost_ns);
+}
+
+void poll_point(Nanos cost_ns, Nanos next_change) {
+  advance(cost_ns);
+  bool same = g.calls - g.calls_at_poll <= 1;
+  g.streak = same ? g.streak + 1 : 1;
+  g.idle = false;
+  if (g.streak >= POLL_STREAK && !g.in_events) {
+    g.idle = true;
+    Nanos until = std::min(next_change, g.next_due);
+    if (until != NEVER) clock_wait_until(until);
+  }
+  g.calls_at_poll = g.calls;
+}
+
+bool clock_polling_idle() { return g.idle && g.calls == g.calls_at_poll; }
+
+EventId clock_schedule(Nanos due, EventFn fn, void* context) {
+  EventId id = g.next_id++;
+  g.queue.push_back(Event{due, g.order++, id, fn, context});
+  std::push_heap(g.queue.begin(), g.queue.end(), Later{});
+  refresh_next_due();
+  return id;
+}
+
+void clock_cancel(EventId id) {
+  auto it =
+      std::find_if(g.queue.begin(), g.queue.end(), [id](const Event& e) { return e.id == id; });
+  if (it == g.queue.end()) return;
+  g.queue.erase(it);
+  std::make_heap(g.queue.begin(), g.queue.end(), Later{});
+  refresh_next_due();
+}
+
+Nanos clock_next_due() { return g.next_due; }
+
+void clock_wait_until(Nanos until) {
+  ++g.calls;
+  if (g.in_events) {
+    // Inside a handler nothing else can run: time just passes.
+    if (g.mode == ClockMode::REAL) sleep_until(until);
+    g.now = std::max(g.now, until);
+    return;
+  }
+  while (g.now < until) {
+    Nanos step = std::min(until, g.next_due);
+    if (g.mode == ClockMode::SIMULATED) {
+      move_to(std::max(g.now, step));
+    } else {
+      sleep_until(step);
+      move_to(std::max(g.now, host_now()));
+    }
+  }
+}
+
+void clock_wait_next_event() {
+  if (g.next_due == NEVER) return;
+  if (g.next_due <= g.now)
+    move_to(g.now);
+  else
+    clock_wait_until(g.next_due);
+}
