@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Builds the two 8 x 14 fonts from the public-domain X11 "misc-fixed" fonts
+(Debian package xfonts-base) and writes them as C++ tables:
+
+  common/textscreen/screen_font.cpp   the viewer's set, from 7x14, with the
+                                      line-drawing and block glyphs drawn here
+  platform/devices/default_font.cpp   the platform's own, from 8x13
+
+Usage: tools/fonts/gen_fonts.py [repository root]
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pcf  # noqa: E402
+
+FONT_DIR = "/usr/share/fonts/X11/misc"
+HEIGHT = 14
+
+# Code page 437: the codec gives 0x80-0xFF; the low codes show as symbols.
+LOW_SYMBOLS = ("\u0020\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640"
+               "\u266A\u266B\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193"
+               "\u2192\u2190\u221F\u2194\u25B2\u25BC")
+
+
+def cp437_table():
+    table = [ord(c) for c in bytes(range(256)).decode("cp437")]
+    for i, c in enumerate(LOW_SYMBOLS):
+        table[i] = ord(c)
+    table[0x7F] = 0x2302
+    table[0xFF] = 0x00A0
+    return table
+
+
+# Single-line box glyphs: (up, down, left, right) arms meeting at the cell's
+# centre; verticals through pixel columns 3-4, horizontals on row 7.
+SINGLE_BOX = {
+    0xB3: (1, 1, 0, 0), 0xB4: (1, 1, 1, 0), 0xBF: (0, 1, 1, 0), 0xC0: (1, 0, 0, 1),
+    0xC1: (1, 0, 1, 1), 0xC2: (0, 1, 1, 1), 0xC3: (1, 1, 0, 1), 0xC4: (0, 0, 1, 1),
+    0xC5: (1, 1, 1, 1), 0xD9: (1, 0, 1, 0), 0xDA: (0, 1, 0, 1),
+}
+
+
+def single_box(up, down, left, right):
+    rows = [0] * HEIGHT
+    for y in range(HEIGHT):
+        if (up and y <= 7) or (down and y >= 7):
+            rows[y] |= 0x18
+    if left:
+        rows[7] |= 0xF8
+    if right:
+        rows[7] |= 0x1F
+    return rows
+
+
+def screen_blocks(code):
+    """Shades and blocks of the viewer's set, or None."""
+    if code == 0xB0:
+        return [0x88 if y % 2 == 0 else 0x22 for y in range(HEIGHT)]
+    if code == 0xB1:
+        return [0xAA if y % 2 == 0 else 0x55 for y in range(HEIGHT)]
+    if code == 0xB2:
+        return [0x77 if y % 2 == 0 else 0xDD for y in range(HEIGHT)]
+    if code == 0xDB:
+        return [0xFF] * HEIGHT
+    if code == 0xDC:
+        return [0x00] * 7 + [0xFF] * 7
+    if code == 0xDD:
+        return [0xF0] * HEIGHT
+    if code == 0xDE:
+        return [0x0F] * HEIGHT
+    if code == 0xDF:
+        return [0xFF] * 7 + [0x00] * 7
+    return None
+
+
+def is_box_range(code):
+    return 0xB0 <= code <= 0xDF
+
+
+def from_font(font, width, ascent, codepoint):
+    rows = font.cell(codepoint, width, HEIGHT, ascent)
+    if rows is None:
+        return None
+    return [r << (8 - width) for r in rows]
+
+
+def build_screen_font(table, main, spare):
+    glyphs, missing = [], []
+    for code in range(256):
+        if code == 0x20 or code == 0x00 or code == 0xFF:
+            glyphs.append([0] * HEIGHT)
+            continue
+        if code in SINGLE_BOX:
+            glyphs.append(single_box(*SINGLE_BOX[code]))
+            continue
+        block = screen_blocks(code)
+        if block is not None:
+            glyphs.append(block)
+            continue
+        rows = from_font(main, 7, 12, table[code])
+        if rows is None:
+            rows = from_font(spare, 8, 11, table[code])
+            missing.append(code)
+        if rows is None:
+            raise SystemExit("no glyph for code 0x%02X" % code)
+        if is_box_range(code):
+            # 7 pixels wide: carry the last column on so lines reach the next cell.
+            rows = [r | ((r & 0x02) >> 1) for r in rows]
+        glyphs.append(rows)
+    return glyphs, missing
+
+
+def build_default_font(table, main, spare):
+    glyphs, missing = [], []
+    for code in range(256):
+        if code == 0x20 or code == 0x00 or code == 0xFF:
+            glyphs.append([0] * HEIGHT)
+            continue
+        rows = from_font(main, 8, 11, table[code])
+        if rows is None:
+            rows = from_font(spare, 7, 12, table[code])
+            missing.append(code)
+        if rows is None:
+            raise SystemExit("no glyph for code 0x%02X" % code)
+        if is_box_range(code):
+            # 13 rows high: the last row goes on into the fourteenth.
+            rows[13] = rows[12]
+        glyphs.append(rows)
+    return glyphs, missing
+
+
+def describe(code, codepoint):
+    if 0x21 <= code <= 0x7E and chr(code) not in "\\'":
+        return "'%s'" % chr(code)
+    return "U+%04X" % codepoint
+
+
+def write_table(path, header, preamble, name, glyphs, table):
+    lines = [preamble, '#include "%s"' % header, "", "// clang-format off", "const uint8_t %s[256][%d] = {" % (name, HEIGHT)]
+    for code, rows in enumerate(glyphs):
+        body = ", ".join("0x%02X" % r for r in rows)
+        lines.append("    {%s},  // 0x%02X %s" % (body, code, describe(code, table[code])))
+    lines.append("};")
+    lines.append("// clang-format on")
+    with open(path, "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+NOTE = """// Generated by tools/fonts/gen_fonts.py; do not edit by hand.
+// Glyphs converted from the X11 "misc-fixed" %s font (xfonts-base, font-misc-misc),
+// whose licence reads: "Public domain font.  Share and enjoy."%s"""
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+    table = cp437_table()
+    f7x14 = pcf.PcfFont(os.path.join(FONT_DIR, "7x14.pcf.gz"))
+    f8x13 = pcf.PcfFont(os.path.join(FONT_DIR, "8x13.pcf.gz"))
+    screen, missing_s = build_screen_font(table, f7x14, f8x13)
+    default, missing_d = build_default_font(table, f8x13, f7x14)
+    write_table(os.path.join(root, "common/textscreen/screen_font.cpp"), "common/textscreen/screen_font.h",
+                NOTE % ("7x14", "\n// The single-line, shade and block glyphs of 0xB0-0xDF are drawn by the script."),
+                "SCREEN_FONT", screen, table)
+    write_table(os.path.join(root, "platform/devices/default_font.cpp"), "platform/devices/default_font.h",
+                NOTE % ("8x13", ""), "DEFAULT_FONT", default, table)
+    print("screen font: %d glyphs from the spare font %s" % (len(missing_s), [hex(c) for c in missing_s]))
+    print("default font: %d glyphs from the spare font %s" % (len(missing_d), [hex(c) for c in missing_d]))
+
+
+if __name__ == "__main__":
+    main()
