@@ -1,2 +1,210 @@
-// Writes the bundled demo animations into the folder named by argv[1].
-int main() { return 0; }
+// Writes the bundled demo animations into the folder named by argv[1]:
+// MORNING.ZM chains to SHAPES.ZM, which chains to POSTCARD.ZM, a version 2
+// file that the viewer upgrades by itself before playing it.
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/format/animation_format.h"
+#include "tests/support/zm_writer.h"
+
+namespace {
+
+using zmw::Bytes;
+using Frames = std::vector<uint16_t>;
+
+constexpr uint8_t WHITE = 255;
+constexpr uint8_t SKY = 0;      // 0..63: blue ramp
+constexpr uint8_t FIRE = 64;    // 64..127: red to yellow
+constexpr uint8_t GRASS = 128;  // 128..191: greens
+constexpr uint8_t GREY = 192;   // 192..254: greys
+
+Bytes demo_palette(uint8_t r0, uint8_t g0, uint8_t b0) {
+  Bytes p(ZM_PALETTE_SIZE);
+  auto set = [&p](int i, int r, int g, int b) {
+    p[3 * i] = static_cast<uint8_t>(r);
+    p[3 * i + 1] = static_cast<uint8_t>(g);
+    p[3 * i + 2] = static_cast<uint8_t>(b);
+  };
+  for (int k = 0; k < 64; ++k) {
+    set(SKY + k, k / 4, k / 2 + 8, 20 + k * 43 / 63);
+    set(FIRE + k, 63, k, k / 6);
+    set(GRASS + k, k / 5, 16 + k * 47 / 63, k / 4);
+    if (GREY + k < 255) set(GREY + k, k, k, k);
+  }
+  set(WHITE, 63, 63, 63);
+  set(0, r0, g0, b0);
+  return p;
+}
+
+zmw::Picture picture_of(int w, int h, uint8_t (*shade)(int x, int y, int w, int h)) {
+  zmw::Picture p{static_cast<int16_t>(w), static_cast<int16_t>(h), {}};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) p.pixels.push_back(shade(x, y, w, h));
+  }
+  return p;
+}
+
+uint8_t sky_at_row(int y) { return static_cast<uint8_t>(SKY + 1 + y * 62 / 199); }
+
+uint8_t sky(int, int y, int, int) { return sky_at_row(y); }
+
+// A sun whose corners match the sky of the rows it crosses (it flies at y = 60).
+uint8_t sun(int x, int y, int w, int h) {
+  double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
+  double r = std::sqrt(dx * dx + dy * dy) / (w / 2.0);
+  if (r > 1.0) return sky_at_row(60 + y);
+  return static_cast<uint8_t>(FIRE + 63 - static_cast<int>(r * 50));
+}
+
+uint8_t diamond(int x, int y, int w, int h) {
+  int d = std::abs(x - w / 2) + std::abs(y - h / 2);
+  return d > w / 2 ? 0 : static_cast<uint8_t>(GRASS + 63 - d * 63 / (w / 2 + 1));
+}
+
+uint8_t ring(int x, int y, int w, int h) {
+  double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
+  double r = std::sqrt(dx * dx + dy * dy);
+  return r > w / 2.0 || r < w / 4.0 ? 0 : static_cast<uint8_t>(FIRE + static_cast<int>(r * 2) % 64);
+}
+
+uint8_t stripes(int x, int y, int, int) {
+  return static_cast<uint8_t>(GREY + ((x + y) / 6 % 2 == 0 ? 60 : 20));
+}
+
+uint8_t checker(int x, int y, int, int) {
+  return static_cast<uint8_t>((x / 10 + y / 10) % 2 == 0 ? SKY + 50 : GRASS + 40);
+}
+
+void add(Frames& f, std::initializer_list<uint16_t> words) { f.insert(f.end(), words); }
+
+void add_text(Frames& f, uint16_t column, uint16_t row, uint8_t colour, const std::string& text) {
+  add(f, {CMD_TEXT_STYLE, column, row, colour, CMD_TEXT});
+  for (char c : text) f.push_back(static_cast<uint8_t>(c));
+  f.push_back(0);
+}
+
+void add_chain(Frames& f, const std::string& name) {
+  f.push_back(CMD_CHAIN);
+  for (char c : name) f.push_back(static_cast<uint8_t>(c));
+  f.push_back(0);
+}
+
+// Sound clips: an 8000 Hz chime, and a two-tone call with a pause, repeated.
+Bytes chime() {
+  Bytes tone;
+  for (uint32_t period : {16u, 12u, 10u}) {
+    Bytes part = zmw::square_wave(1600, period);
+    tone.insert(tone.end(), part.begin(), part.end());
+  }
+  return zmw::VoiceClipBuilder().voice(131, 0, tone).end().bytes();
+}
+
+Bytes call() {
+  return zmw::VoiceClipBuilder()
+      .text("two tones")
+      .repeat(2)
+      .voice(131, 0, zmw::square_wave(1200, 20))
+      .continuation(zmw::square_wave(1200, 14))
+      .silence(800, 131)
+      .repeat_end()
+      .end()
+      .bytes();
+}
+
+zmw::AnimationV3 morning() {
+  zmw::AnimationV3 a;
+  a.title = "Morning Over the Bay";
+  a.author = "Officina Bitmap";
+  a.author_check = true;
+  a.palette = demo_palette(0, 8, 20);
+  a.pictures = {picture_of(320, 200, sky), picture_of(48, 48, sun)};
+  a.clips = {{chime(), 0, {}}, {call(), 0, {}}};
+  Frames& f = a.frames;
+  add(f, {0});
+  add_text(f, 10, 1, WHITE, "GOOD MORNING");
+  add(f, {CMD_WAIT, 100, CMD_SOUND_ONCE, 0});
+  add(f,
+      {CMD_PLACE_WRAP, CMD_POSITION, 300, 60, CMD_MOVE_RIGHT, CMD_LOOP_START, 79, 1, CMD_LOOP_END});
+  add(f, {CMD_STOP_HORIZONTAL, CMD_FILL_RECT, 0, 170, 319, 199, GRASS + 20});
+  add_text(f, 6, 12, WHITE, "ON TO THE SHAPES...");
+  add(f, {CMD_SOUND_ONCE, 1, CMD_WAIT_SOUND, CMD_WAIT, 150});
+  add_chain(f, "SHAPES");
+  return a;
+}
+
+zmw::AnimationV3 shapes() {
+  zmw::AnimationV3 a;
+  a.title = "Shapes at Play";
+  a.author = "Gruppo Quadrato";
+  a.palette = demo_palette(6, 0, 10);
+  a.pictures = {picture_of(64, 64, diamond), picture_of(64, 64, ring), picture_of(100, 40, stripes),
+                picture_of(80, 50, checker)};
+  a.clips = {{chime(), 0, {}}};
+  Frames& f = a.frames;
+  for (uint16_t p = 0; p < 4; ++p) add(f, {p, CMD_WAIT, 60});
+  add(f, {CMD_FILL_RECT, 0, 0, 319, 199, 0, CMD_PLACE_INSIDE, CMD_POSITION, 10, 10, CMD_MOVE_RIGHT,
+          CMD_MOVE_DOWN, CMD_LOOP_START, 39, 1, CMD_LOOP_END});
+  add(f,
+      {CMD_MOVE_UP, CMD_LOOP_START, 39, 3, CMD_LOOP_END, CMD_STOP_VERTICAL, CMD_STOP_HORIZONTAL});
+  add(f, {CMD_PLACE_FREE, CMD_POSITION, static_cast<uint16_t>(-50), 150, CMD_MOVE_RIGHT,
+          CMD_LOOP_START, 59, 2, CMD_LOOP_END, CMD_STOP_HORIZONTAL});
+  add(f, {CMD_SOUND_LOOP, 0});
+  add_text(f, 9, 6, WHITE, "PRESS A KEY TO GO ON");
+  add(f, {CMD_WAIT_KEY, CMD_SOUND_ONCE, 0, CMD_WAIT_SOUND});
+  add_chain(f, "POSTCARD");
+  return a;
+}
+
+zmw::AnimationV2 postcard() {
+  zmw::AnimationV2 a;
+  a.title = "Postcard From Before";
+  a.author = "Archivio Antico";
+  a.palette = demo_palette(10, 6, 2);
+  for (int s = 0; s < 3; ++s) {
+    Bytes screen(SCREEN_BLOCK_SIZE);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        int band = (x + s * 40) / 40 % 2;
+        screen[static_cast<size_t>(320 * y + x)] =
+            static_cast<uint8_t>(band == 0 ? GREY + 10 + y * 40 / 200 : FIRE + s * 20 + y / 10);
+      }
+    }
+    a.screens.push_back(std::move(screen));
+  }
+  Frames f{CMD_LOOP_START, 3, 0, 1, 2, CMD_LOOP_END};
+  add_text(f, 11, 6, WHITE, "GREETINGS FROM THE PAST");
+  add(f, {CMD_WAIT, 200, CMD_END});
+  a.frames = f;
+  return a;
+}
+
+bool write(const std::filesystem::path& dir, const char* name, const std::string& image) {
+  std::ofstream out(dir / name, std::ios::binary);
+  out.write(image.data(), static_cast<std::streamsize>(image.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: zm_make_demo FOLDER\n";
+    return 2;
+  }
+  std::filesystem::path dir(argv[1]);
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  bool ok = write(dir, "MORNING.ZM", zmw::write_v3(morning())) &&
+            write(dir, "SHAPES.ZM", zmw::write_v3(shapes())) &&
+            write(dir, "POSTCARD.ZM", zmw::write_v2(postcard()));
+  if (!ok) {
+    std::cerr << "zm_make_demo: cannot write into " << dir << "\n";
+    return 1;
+  }
+  return 0;
+}

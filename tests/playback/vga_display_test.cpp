@@ -1,0 +1,167 @@
+#include "viewer/playback/vga_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/devices/keyboard.h"
+#include "platform/devices/vga.h"
+#include "platform/machine/cpu.h"
+#include "tests/playback/playback_fixture.h"
+#include "viewer/anim/loader.h"
+
+namespace {
+
+class VgaDisplayTest : public PlaybackTest {
+ protected:
+  void with_title(const char* title, std::initializer_list<uint8_t> colour0 = {20, 30, 40}) {
+    zmw::AnimationV3 a = numbered_pictures(1, {0});
+    a.title = title;
+    std::copy(colour0.begin(), colour0.end(), a.palette.begin());
+    install(a);
+  }
+  static std::vector<DacWrite> writes_of(uint8_t index) {
+    std::vector<DacWrite> out;
+    for (const DacWrite& w : dac_writes()) {
+      if (w.index == index) out.push_back(w);
+    }
+    return out;
+  }
+  static bool dac_holds_palette() {
+    const DacColour* dac = vga_state().dac;
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t* p = animation.header.palette + 3 * i;
+      if (dac[i].r != p[0] || dac[i].g != p[1] || dac[i].b != p[2]) return false;
+    }
+    return true;
+  }
+  // Bounding box of the pixels of one colour, or an empty box.
+  struct Box {
+    int x0 = 320, y0 = 200, x1 = -1, y1 = -1;
+  };
+  static Box box_of(uint8_t colour) {
+    Box b;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (pixel(x, y) != colour) continue;
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+      }
+    }
+    return b;
+  }
+};
+
+TEST_F(VgaDisplayTest, LoadPaletteWritesEveryColourWithInterruptsBackOn) {
+  with_title("");
+  load_palette();
+  EXPECT_TRUE(dac_holds_palette());
+  EXPECT_TRUE(cpu_interrupts_enabled());
+}
+
+// 99 steps of 15 ms between the fades; the fade levels themselves are not paced.
+TEST_F(VgaDisplayTest, TitleFadesInRedHoldsAndFadesOut) {
+  with_title("HELLO");
+  // Halfway through the hold the title stands in colour 7 at cell (19, 8).
+  Box during;
+  clock_schedule(
+      700 * NS_PER_MS, [](void* out, Nanos) { *static_cast<Box*>(out) = box_of(7); }, &during);
+  Nanos start = clock_now();
+  EXPECT_EQ(start_display(), 0);
+  Nanos took = clock_now() - start;
+
+  std::vector<DacWrite> expected{{7, 0, 0, 0}};
+  for (int level = 1; level <= 43; level += 2)
+    expected.push_back({7, static_cast<uint8_t>(level), 0, 0});
+  for (int level = 45; level >= 1; level -= 2)
+    expected.push_back({7, static_cast<uint8_t>(level), 0, 0});
+  EXPECT_EQ(writes_of(7), expected);
+  EXPECT_GE(took, 1485 * NS_PER_MS);
+  EXPECT_LT(took, 1700 * NS_PER_MS);
+
+  // 21 - 5 / 2 = column 19, row 8: pixels 144..183, 98..111.
+  EXPECT_GE(during.x0, 144);
+  EXPECT_LE(during.x1, 183);
+  EXPECT_GE(during.y0, 98);
+  EXPECT_LE(during.y1, 111);
+  EXPECT_LT(during.x0, 152) << "the first letter is in the first cell";
+  EXPECT_GT(during.x1, 175) << "the last letter is in the fifth cell";
+  EXPECT_EQ(box_of(7).x1, -1) << "the blanks wipe the title";
+  EXPECT_TRUE(dac_holds_palette());
+}
+
+TEST_F(VgaDisplayTest, EmptyTitleSkipsTheFadesAndTheHold) {
+  with_title("");
+  Nanos start = clock_now();
+  EXPECT_EQ(start_display(), 0);
+  EXPECT_LT(clock_now() - start, 100 * NS_PER_MS);
+  EXPECT_TRUE(writes_of(7).empty());
+  EXPECT_EQ(writes_of(0).size(), 63u);
+  EXPECT_TRUE(dac_holds_palette());
+}
+
+TEST_F(VgaDisplayTest, BackgroundFadeRisesEachComponentToItsValue) {
+  with_title("", {63, 10, 0});
+  start_display();
+  std::vector<DacWrite> fade = writes_of(0);
+  ASSERT_EQ(fade.size(), 63u);
+  for (int step = 1; step <= 63; ++step) {
+    const DacWrite& w = fade[static_cast<size_t>(step - 1)];
+    EXPECT_EQ(w.red, step) << step;
+    EXPECT_EQ(w.green, step < 54 ? 0 : step - 53) << step;
+    EXPECT_EQ(w.blue, 0) << step;
+  }
+}
+
+TEST_F(VgaDisplayTest, BlackBackgroundIsNeverWritten) {
+  with_title("", {0, 0, 0});
+  start_display();
+  EXPECT_TRUE(writes_of(0).empty());
+  EXPECT_TRUE(dac_holds_palette());
+}
+
+TEST_F(VgaDisplayTest, KeyDuringHoldCutsEverythingShortAndIsConsumed) {
+  with_title("HELLO");
+  press_at(500 * NS_PER_MS, 'a');
+  Nanos start = clock_now();
+  EXPECT_EQ(start_display(), 0);
+  EXPECT_LT(clock_now() - start, 600 * NS_PER_MS);
+  // Fade-in only: no fade-out, no background fade.
+  EXPECT_EQ(writes_of(7).size(), 1u + 22u);
+  EXPECT_TRUE(writes_of(0).empty());
+  EXPECT_EQ(box_of(7).x1, -1) << "the blanks are still written";
+  EXPECT_FALSE(keyboard_has_key());
+  EXPECT_TRUE(dac_holds_palette());
+}
+
+TEST_F(VgaDisplayTest, EscDuringTheTitleSkipsThePalette) {
+  with_title("HELLO");
+  press_at(500 * NS_PER_MS, KEY_ESC);
+  EXPECT_EQ(start_display(), 1);
+  EXPECT_FALSE(keyboard_has_key());
+  EXPECT_FALSE(dac_holds_palette());
+}
+
+TEST_F(VgaDisplayTest, EscAfterAnotherKeyStaysForThePlayer) {
+  with_title("HELLO");
+  press('a');
+  press(KEY_ESC);
+  EXPECT_EQ(start_display(), 0);
+  EXPECT_TRUE(dac_holds_palette());
+  ASSERT_TRUE(keyboard_has_key());
+  EXPECT_EQ(keyboard_peek() & 0xFF, 27);
+}
+
+TEST_F(VgaDisplayTest, FortyCharacterTitleStartsInTheFirstColumn) {
+  with_title("0123456789012345678901234567890123456789");
+  Box during;
+  clock_schedule(
+      700 * NS_PER_MS, [](void* out, Nanos) { *static_cast<Box*>(out) = box_of(7); }, &during);
+  start_display();
+  EXPECT_LT(during.x0, 8);
+  EXPECT_GT(during.x1, 311);
+  EXPECT_GE(during.y0, 98);
+  EXPECT_LE(during.y1, 111);
+}
+
+}  // namespace
