@@ -20,7 +20,9 @@ constexpr uint16_t DOS_ERROR_TOO_MANY_FILES = 4;
 constexpr uint16_t DOS_ERROR_ACCESS_DENIED = 5;
 constexpr uint16_t DOS_ERROR_INVALID_HANDLE = 6;
 constexpr uint16_t DOS_ERROR_INSUFFICIENT_MEMORY = 8;
+constexpr uint16_t DOS_ERROR_INVALID_ACCESS = 12;
 constexpr uint16_t DOS_ERROR_INVALID_DRIVE = 15;
+constexpr uint16_t DOS_ERROR_NOT_SAME_DEVICE = 17;
 constexpr uint16_t DOS_ERROR_NO_MORE_FILES = 18;
 constexpr uint16_t DOS_ERROR_FAIL_ON_INT24 = 83;
 
@@ -82,6 +84,7 @@ uint16_t dos_chdir(const char* path);
 // 47h: directory of drive (0 = current, 1 = A:) without drive and leading
 // backslash, at most 64 characters + NUL.
 uint16_t dos_getcwd(uint8_t drive, char* buffer);
+// 0 = A:, as dos_select_disk.
 bool dos_drive_exists(uint8_t drive);
 
 // 2Ch: time from the BIOS tick count.

@@ -10,10 +10,10 @@ struct DriveMapping {
 };
 
 struct DosConfig {
-  std::vector<DriveMapping> drives;  // default: C: = host root
-  std::string current_host_dir;      // becomes the current drive and directory
-  std::string program_host_dir;      // folder of the installed programs (Z:)
-  std::string config_host_dir;       // where Z:\*.CFG live
+  std::vector<DriveMapping> drives;      // default: C: = host root
+  std::string current_host_dir;          // becomes the current drive and directory
+  std::string program_host_dir;          // folder of the installed programs (Z:)
+  std::string config_host_dir;           // where Z:\*.CFG live
   std::vector<std::string> environment;  // initial NAME=value strings
   std::string machine_options;           // passed to children in ZM_MACHINE
 };
@@ -23,3 +23,6 @@ void dos_boot(const DosConfig& config);
 std::string dos_name_for_host_path(const std::string& host_path);
 // Host path of a DOS path, or empty if it does not resolve.
 std::string host_path_for_dos_name(const char* dos_path);
+// Called around a child program (dos_exec), so the host backend can hand
+// the terminal to it and take it back.
+void dos_set_child_hooks(void (*before)(), void (*after)());

@@ -1,0 +1,203 @@
+// DOS start-up, the break and critical-error interrupts, and the small services.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/devices/keyboard.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/vectors.h"
+
+DosState dos_state;
+
+namespace {
+
+constexpr uint8_t BREAK_VECTOR = 0x23;
+constexpr uint8_t CRITICAL_VECTOR = 0x24;
+// Answers of an INT 24h handler in AL.
+constexpr uint8_t CRITICAL_IGNORE = 0;
+constexpr uint8_t CRITICAL_RETRY = 1;
+constexpr uint8_t CRITICAL_ABORT = 2;
+// AH bits: write operation, data area, fail and retry allowed (ignore is
+// not offered, so an ignore answer counts as fail, as DOS does).
+constexpr uint8_t CRITICAL_AH_WRITE = 0x01;
+constexpr uint8_t CRITICAL_AH_DATA_AREA = 0x06;
+constexpr uint8_t CRITICAL_AH_FAIL_ALLOWED = 0x08;
+constexpr uint8_t CRITICAL_AH_RETRY_ALLOWED = 0x10;
+// A handler that always answers retry on a disk that stays gone would hang
+// the program; after this many retries the call fails.
+constexpr int CRITICAL_MAX_RETRIES = 16;
+
+// Without a program handler, Ctrl-C ends the program.
+void default_break_handler(CpuRegs&) { machine_power_off(); }
+
+void default_critical_handler(CpuRegs& regs) { regs.set_al(3); }
+
+}  // namespace
+
+void dos_reset_state() {
+  for (DosHandle& h : dos_state.handles)
+    if (h.fd >= 0) close(h.fd);
+  void (*before)() = dos_state.before_child;
+  void (*after)() = dos_state.after_child;
+  dos_state = DosState();
+  dos_state.before_child = before;
+  dos_state.after_child = after;
+}
+
+void dos_boot(const DosConfig& config) {
+  dos_reset_state();
+  dos_map_drives(config);
+  dos_state.program_dir = config.program_host_dir;
+  dos_state.config_dir = config.config_host_dir;
+  dos_state.machine_options = config.machine_options;
+  for (const std::string& s : config.environment) dos_putenv(s.c_str());
+  vector_set(BREAK_VECTOR, register_native(default_break_handler));
+  vector_set(CRITICAL_VECTOR, register_native(default_critical_handler));
+}
+
+void dos_set_child_hooks(void (*before)(), void (*after)()) {
+  dos_state.before_child = before;
+  dos_state.after_child = after;
+}
+
+namespace {
+
+void take_break() {
+  if (!keyboard_take_break_request()) return;
+  CpuRegs regs;
+  raise_interrupt(BREAK_VECTOR, regs);
+}
+
+}  // namespace
+
+void dos_enter() {
+  safe_point(DOS_CALL_COST_NS);
+  take_break();
+}
+
+void dos_enter_poll() {
+  poll_point(DOS_CALL_COST_NS);
+  take_break();
+}
+
+uint16_t dos_note_critical(uint8_t drive, bool write, uint8_t code) {
+  dos_state.critical = DosCritical{drive, write, code};
+  return DOS_CRITICAL;
+}
+
+uint16_t dos_host_error(int error, uint8_t drive, bool write, uint16_t not_found) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return not_found;
+    case EMFILE:
+    case ENFILE:
+      return DOS_ERROR_TOO_MANY_FILES;
+    case ENOMEM:
+      return DOS_ERROR_INSUFFICIENT_MEMORY;
+    case EROFS:
+      return dos_note_critical(drive, write, CRITICAL_WRITE_PROTECT);
+    case EIO:
+      return dos_note_critical(drive, write, write ? CRITICAL_WRITE_FAULT : CRITICAL_READ_FAULT);
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ESTALE:
+      return dos_note_critical(drive, write, CRITICAL_NOT_READY);
+    default:
+      return DOS_ERROR_ACCESS_DENIED;
+  }
+}
+
+bool dos_critical_retry(int tries) {
+  const DosCritical c = dos_state.critical;
+  CpuRegs regs;
+  regs.set_ah(static_cast<uint8_t>(CRITICAL_AH_FAIL_ALLOWED | CRITICAL_AH_RETRY_ALLOWED |
+                                   CRITICAL_AH_DATA_AREA | (c.write ? CRITICAL_AH_WRITE : 0)));
+  regs.set_al(c.drive);
+  regs.di = c.code;
+  call_interrupt_handler(vector_get(CRITICAL_VECTOR), regs);
+  switch (regs.al()) {
+    case CRITICAL_RETRY:
+      return tries < CRITICAL_MAX_RETRIES;
+    case CRITICAL_ABORT:
+      machine_power_off();
+    case CRITICAL_IGNORE:
+    default:
+      return false;
+  }
+}
+
+// --- 2Ch, 0Bh, 35h/25h ---
+
+DosTime dos_get_time() {
+  dos_enter_poll();
+  uint32_t ticks = mem_read32(FarPtr{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET});
+  constexpr uint64_t TICKS_PER_DAY = 0x1800B0;
+  constexpr uint64_t HUNDREDTHS_PER_DAY = 24ull * 60 * 60 * 100;
+  // The day's ticks scaled to hundredths, so the clock moves in ~5.5 steps.
+  uint64_t t = (ticks % TICKS_PER_DAY) * HUNDREDTHS_PER_DAY / TICKS_PER_DAY;
+  DosTime time;
+  time.hour = static_cast<uint8_t>(t / 360000);
+  time.minute = static_cast<uint8_t>(t / 6000 % 60);
+  time.second = static_cast<uint8_t>(t / 100 % 60);
+  time.hundredths = static_cast<uint8_t>(t % 100);
+  return time;
+}
+
+bool dos_input_status() {
+  dos_enter_poll();
+  return keyboard_has_key();
+}
+
+FarPtr dos_get_vector(uint8_t number) {
+  dos_enter();
+  return vector_get(number);
+}
+
+void dos_set_vector(uint8_t number, FarPtr handler) {
+  dos_enter();
+  vector_set(number, handler);
+}
+
+// --- Environment ---
+
+namespace {
+
+bool names_match(const std::string& entry, const char* name, size_t length) {
+  return entry.size() > length && entry.compare(0, length, name, length) == 0 &&
+         entry[length] == '=';
+}
+
+}  // namespace
+
+const char* dos_getenv(const char* name) {
+  if (name == nullptr) return nullptr;
+  size_t length = std::strlen(name);
+  for (const std::string& entry : dos_state.environment)
+    if (names_match(entry, name, length)) return entry.c_str() + length + 1;
+  return nullptr;
+}
+
+int dos_putenv(const char* assignment) {
+  if (assignment == nullptr) return -1;
+  const char* eq = std::strchr(assignment, '=');
+  if (eq == nullptr || eq == assignment) return -1;
+  size_t length = static_cast<size_t>(eq - assignment);
+  for (auto it = dos_state.environment.begin(); it != dos_state.environment.end(); ++it) {
+    if (names_match(*it, assignment, length)) {
+      if (eq[1] == '\0')
+        dos_state.environment.erase(it);
+      else
+        *it = assignment;
+      return 0;
+    }
+  }
+  if (eq[1] != '\0') dos_state.environment.emplace_back(assignment);
+  return 0;
+}

@@ -1,0 +1,295 @@
+// File handles and the file services (3Ch-42h, 41h, 56h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/dos/dos_internal.h"
+#include "platform/machine/memory.h"
+
+namespace {
+
+constexpr uint32_t MAX_TRANSFER = 0xFFFF;
+
+DosHandle* handle_of(uint16_t handle) {
+  if (handle < DOS_FIRST_HANDLE || handle >= DOS_HANDLE_COUNT) return nullptr;
+  DosHandle& h = dos_state.handles[handle];
+  return h.fd >= 0 ? &h : nullptr;
+}
+
+int free_handle() {
+  for (int h = DOS_FIRST_HANDLE; h < DOS_HANDLE_COUNT; ++h)
+    if (dos_state.handles[h].fd < 0) return h;
+  return -1;
+}
+
+uint16_t take_handle(int fd, uint8_t mode, uint8_t drive, uint16_t& handle) {
+  int h = free_handle();
+  DosHandle& slot = dos_state.handles[h];
+  slot.fd = fd;
+  slot.mode = mode;
+  slot.drive = drive;
+  handle = static_cast<uint16_t>(h);
+  return DOS_OK;
+}
+
+// Reads up to `count` bytes; a failure after some bytes arrived is left for
+// the next read to report.
+uint16_t host_read(DosHandle& h, uint8_t* out, uint32_t count, uint16_t& done) {
+  done = 0;
+  if ((h.mode & 3) == DOS_OPEN_WRITE) return DOS_ERROR_ACCESS_DENIED;
+  uint32_t total = 0;
+  while (total < count) {
+    ssize_t n = read(h.fd, out + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (total > 0) break;
+      return dos_host_error(errno, h.drive, false, DOS_ERROR_ACCESS_DENIED);
+    }
+    if (n == 0) break;
+    total += static_cast<uint32_t>(n);
+  }
+  done = static_cast<uint16_t>(total);
+  return DOS_OK;
+}
+
+// A full disk is no error for DOS: the count written comes back short.
+uint16_t host_write(DosHandle& h, const uint8_t* data, uint32_t count, uint16_t& done) {
+  done = 0;
+  if ((h.mode & 3) == DOS_OPEN_READ) return DOS_ERROR_ACCESS_DENIED;
+  if (count == 0) {
+    // A write of nothing sets the file's length to the current position.
+    off_t position = lseek(h.fd, 0, SEEK_CUR);
+    if (position < 0 || ftruncate(h.fd, position) != 0)
+      return dos_host_error(errno, h.drive, true, DOS_ERROR_ACCESS_DENIED);
+    return DOS_OK;
+  }
+  uint32_t total = 0;
+  while (total < count) {
+    ssize_t n = write(h.fd, data + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == ENOSPC || errno == EFBIG || total > 0)) break;
+    if (n < 0) return dos_host_error(errno, h.drive, true, DOS_ERROR_ACCESS_DENIED);
+    total += static_cast<uint32_t>(n);
+  }
+  done = static_cast<uint16_t>(total);
+  return DOS_OK;
+}
+
+uint32_t fit_in_memory(FarPtr p, uint16_t count) {
+  return std::min<uint32_t>(count, MEMORY_SIZE - linear_address(p));
+}
+
+// The new host name follows the old one's case, so film.zm becomes film.bak.
+std::string host_case_like(const std::string& old_host_path, const std::string& dos_name) {
+  std::string old_name = old_host_path.substr(old_host_path.rfind('/') + 1);
+  bool has_lower =
+      std::any_of(old_name.begin(), old_name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  bool has_upper =
+      std::any_of(old_name.begin(), old_name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  std::string out = dos_name;
+  if (has_lower && !has_upper)
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+uint16_t dos_create(const char* path, uint8_t attributes, uint16_t& handle) {
+  dos_enter();
+  if (attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) return DOS_ERROR_ACCESS_DENIED;
+  if (free_handle() < 0) return DOS_ERROR_TOO_MANY_FILES;
+  return dos_with_critical([&]() -> uint16_t {
+    DosPath parsed;
+    uint16_t r = dos_parse_path(path, false, parsed, nullptr);
+    if (r != DOS_OK || parsed.parts.empty()) return DOS_ERROR_PATH_NOT_FOUND;
+    std::string host_dir;
+    r = dos_resolve_folder(parsed.drive, parsed.parts, parsed.parts.size() - 1, host_dir);
+    if (r != DOS_OK) return r;
+    DosDirEntry entry;
+    r = dos_find_in_folder(parsed.drive, host_dir, parsed.parts.back(), entry);
+    std::string host;
+    if (r == DOS_OK) {
+      if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_READ_ONLY | DOS_ATTR_SYSTEM))
+        return DOS_ERROR_ACCESS_DENIED;
+      host = entry.host_path;
+    } else if (r == DOS_ERROR_FILE_NOT_FOUND) {
+      host = dos_new_host_path(parsed.drive, host_dir, parsed.parts.back());
+      if (host.empty()) return DOS_ERROR_ACCESS_DENIED;
+      if (parsed.drive == DOS_PROGRAM_DRIVE) {
+        std::error_code ignored;
+        std::filesystem::create_directories(dos_state.config_dir, ignored);
+      }
+    } else {
+      return r;
+    }
+    mode_t mode = (attributes & DOS_ATTR_READ_ONLY) ? 0444 : 0666;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return dos_host_error(errno, parsed.drive, true, DOS_ERROR_PATH_NOT_FOUND);
+    return take_handle(fd, DOS_OPEN_READ_WRITE, parsed.drive, handle);
+  });
+}
+
+uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle) {
+  dos_enter();
+  uint8_t access_mode = mode & 7;
+  if (access_mode > DOS_OPEN_READ_WRITE) return DOS_ERROR_INVALID_ACCESS;
+  if (free_handle() < 0) return DOS_ERROR_TOO_MANY_FILES;
+  return dos_with_critical([&]() -> uint16_t {
+    DosPath parsed;
+    std::string host_dir;
+    DosDirEntry entry;
+    uint16_t r = dos_resolve_entry(path, parsed, host_dir, entry);
+    if (r != DOS_OK) return r;
+    if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_SYSTEM)) return DOS_ERROR_ACCESS_DENIED;
+    bool write = access_mode != DOS_OPEN_READ;
+    if (write && (entry.attributes & DOS_ATTR_READ_ONLY)) return DOS_ERROR_ACCESS_DENIED;
+    int flags = access_mode == DOS_OPEN_READ    ? O_RDONLY
+                : access_mode == DOS_OPEN_WRITE ? O_WRONLY
+                                                : O_RDWR;
+    int fd = open(entry.host_path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return dos_host_error(errno, parsed.drive, write, DOS_ERROR_FILE_NOT_FOUND);
+    return take_handle(fd, access_mode, parsed.drive, handle);
+  });
+}
+
+uint16_t dos_close(uint16_t handle) {
+  dos_enter();
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  close(h->fd);
+  *h = DosHandle();
+  return DOS_OK;
+}
+
+uint16_t dos_read(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
+  dos_enter();
+  done = 0;
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  static uint8_t scratch[MAX_TRANSFER];
+  uint32_t n = fit_in_memory(buffer, count);
+  uint16_t r = dos_with_critical([&] { return host_read(*h, scratch, n, done); });
+  if (r == DOS_OK) mem_copy_in(buffer, scratch, done);
+  return r;
+}
+
+uint16_t dos_write(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
+  dos_enter();
+  done = 0;
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  static uint8_t scratch[MAX_TRANSFER];
+  uint32_t n = fit_in_memory(buffer, count);
+  mem_copy_out(scratch, buffer, n);
+  return dos_with_critical([&] { return host_write(*h, scratch, n, done); });
+}
+
+uint16_t dos_read_bytes(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  dos_enter();
+  done = 0;
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  return dos_with_critical(
+      [&] { return host_read(*h, static_cast<uint8_t*>(buffer), count, done); });
+}
+
+uint16_t dos_write_bytes(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  dos_enter();
+  done = 0;
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  return dos_with_critical(
+      [&] { return host_write(*h, static_cast<const uint8_t*>(buffer), count, done); });
+}
+
+uint16_t dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+  dos_enter();
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  if (origin > DOS_SEEK_END) return DOS_ERROR_INVALID_FUNCTION;
+  int64_t base = 0;
+  if (origin == DOS_SEEK_CURRENT) {
+    base = lseek(h->fd, 0, SEEK_CUR);
+  } else if (origin == DOS_SEEK_END) {
+    struct stat st {};
+    base = fstat(h->fd, &st) == 0 ? st.st_size : -1;
+  }
+  if (base < 0) return dos_host_error(errno, h->drive, false, DOS_ERROR_ACCESS_DENIED);
+  // DOS keeps a 32-bit position: a seek before the start wraps around.
+  uint32_t target = static_cast<uint32_t>(static_cast<uint64_t>(base + offset));
+  if (lseek(h->fd, static_cast<off_t>(target), SEEK_SET) < 0)
+    return dos_host_error(errno, h->drive, false, DOS_ERROR_ACCESS_DENIED);
+  position = target;
+  return DOS_OK;
+}
+
+uint16_t dos_file_length(uint16_t handle, uint32_t& length) {
+  dos_enter();
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  struct stat st {};
+  if (fstat(h->fd, &st) != 0)
+    return dos_host_error(errno, h->drive, false, DOS_ERROR_ACCESS_DENIED);
+  length = static_cast<uint32_t>(std::min<int64_t>(st.st_size, 0xFFFFFFFF));
+  return DOS_OK;
+}
+
+uint16_t dos_delete(const char* path) {
+  dos_enter();
+  return dos_with_critical([&]() -> uint16_t {
+    DosPath parsed;
+    std::string host_dir;
+    DosDirEntry entry;
+    uint16_t r = dos_resolve_entry(path, parsed, host_dir, entry);
+    if (r != DOS_OK) return r;
+    if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_READ_ONLY | DOS_ATTR_SYSTEM))
+      return DOS_ERROR_ACCESS_DENIED;
+    if (unlink(entry.host_path.c_str()) != 0)
+      return dos_host_error(errno, parsed.drive, true, DOS_ERROR_FILE_NOT_FOUND);
+    return DOS_OK;
+  });
+}
+
+uint16_t dos_rename(const char* from, const char* to) {
+  dos_enter();
+  return dos_with_critical([&]() -> uint16_t {
+    DosPath source;
+    std::string source_dir;
+    DosDirEntry entry;
+    uint16_t r = dos_resolve_entry(from, source, source_dir, entry);
+    if (r != DOS_OK) return r;
+    if (source.drive == DOS_PROGRAM_DRIVE && (entry.attributes & DOS_ATTR_READ_ONLY))
+      return DOS_ERROR_ACCESS_DENIED;
+    DosPath target;
+    r = dos_parse_path(to, false, target, nullptr);
+    if (r != DOS_OK || target.parts.empty()) return DOS_ERROR_PATH_NOT_FOUND;
+    if (target.drive != source.drive) return DOS_ERROR_NOT_SAME_DEVICE;
+    std::string target_dir;
+    r = dos_resolve_folder(target.drive, target.parts, target.parts.size() - 1, target_dir);
+    if (r != DOS_OK) return r;
+    DosDirEntry existing;
+    r = dos_find_in_folder(target.drive, target_dir, target.parts.back(), existing);
+    if (r == DOS_OK) return DOS_ERROR_ACCESS_DENIED;
+    if (r != DOS_ERROR_FILE_NOT_FOUND) return r;
+    std::string host = dos_new_host_path(target.drive, target_dir,
+                                         host_case_like(entry.host_path, target.parts.back()));
+    if (host.empty()) return DOS_ERROR_ACCESS_DENIED;
+    int result =
+        renameat2(AT_FDCWD, entry.host_path.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+      result = std::rename(entry.host_path.c_str(), host.c_str());
+    if (result != 0) {
+      if (errno == EEXIST) return DOS_ERROR_ACCESS_DENIED;
+      return dos_host_error(errno, source.drive, true, DOS_ERROR_FILE_NOT_FOUND);
+    }
+    return DOS_OK;
+  });
+}

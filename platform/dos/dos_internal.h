@@ -1,0 +1,153 @@
+#pragma once
+// State and helpers shared by the DOS services; not for the programs.
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_boot.h"
+#include "platform/machine/clock.h"
+
+constexpr int DOS_DRIVE_COUNT = 26;
+constexpr uint8_t DOS_PROGRAM_DRIVE = 25;  // Z:
+constexpr int DOS_HANDLE_COUNT = 20;
+constexpr int DOS_FIRST_HANDLE = 5;  // 0-4 are the standard devices
+constexpr size_t DOS_MAX_SEARCHES = 16;
+constexpr size_t DOS_MAX_CWD = 63;  // without drive and leading backslash
+constexpr Nanos DOS_CALL_COST_NS = 5 * NS_PER_US;
+
+// An internal result: a critical error is recorded in dos_state.critical
+// and the public call decides (through INT 24h) whether to retry or fail.
+constexpr uint16_t DOS_CRITICAL = 0xFFFF;
+
+// Error codes passed to INT 24h in DI.
+constexpr uint8_t CRITICAL_WRITE_PROTECT = 0x00;
+constexpr uint8_t CRITICAL_NOT_READY = 0x02;
+constexpr uint8_t CRITICAL_WRITE_FAULT = 0x0A;
+constexpr uint8_t CRITICAL_READ_FAULT = 0x0B;
+constexpr uint8_t CRITICAL_GENERAL_FAILURE = 0x0C;
+
+struct DosDrive {
+  bool mapped = false;
+  std::string host_root;         // lexically normalised
+  std::string real_root;         // as the host resolves it, to recognise host paths
+  std::vector<std::string> cwd;  // 8.3 components
+};
+
+struct DosHandle {
+  int fd = -1;
+  uint8_t mode = 0;
+  uint8_t drive = 0;
+  bool read_only_file = false;  // a program on Z:
+};
+
+struct DosSearch {
+  uint32_t id = 0;
+  std::vector<DosFindData> results;
+  size_t next = 0;
+};
+
+struct DosCritical {
+  uint8_t drive = 0;
+  bool write = false;
+  uint8_t code = 0;
+};
+
+struct DosState {
+  DosDrive drives[DOS_DRIVE_COUNT];
+  uint8_t current_drive = 2;
+  DosHandle handles[DOS_HANDLE_COUNT];
+  std::vector<DosSearch> searches;
+  uint32_t next_search_id = 1;
+  std::list<std::string> environment;  // list: getenv pointers stay put
+  std::string program_dir, config_dir, machine_options;
+  DosCritical critical;
+  void (*before_child)() = nullptr;
+  void (*after_child)() = nullptr;
+};
+
+extern DosState dos_state;
+void dos_reset_state();
+
+// Every service starts here: machine time, then a pending break (INT 23h).
+void dos_enter();
+void dos_enter_poll();
+
+// Records a critical error and answers DOS_CRITICAL.
+uint16_t dos_note_critical(uint8_t drive, bool write, uint8_t code);
+// Host errno to a DOS error, or DOS_CRITICAL for failures of the disk.
+uint16_t dos_host_error(int error, uint8_t drive, bool write, uint16_t not_found);
+
+// Runs `attempt` until it answers something other than DOS_CRITICAL; each
+// critical answer goes to INT 24h, which may ask for a retry.
+bool dos_critical_retry(int tries);
+template <typename F>
+uint16_t dos_with_critical(F&& attempt) {
+  for (int tries = 0;; ++tries) {
+    uint16_t r = attempt();
+    if (r != DOS_CRITICAL) return r;
+    if (!dos_critical_retry(tries)) return DOS_ERROR_FAIL_ON_INT24;
+  }
+}
+
+// --- Names (dos_names.cpp) ---
+
+// One directory entry as DOS shows it.
+struct DosDirEntry {
+  std::string host_path;
+  char dos_name[13] = {};
+  uint8_t attributes = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+};
+
+bool dos_valid_name_char(char c);
+// The upper-case 8.3 form of a host name, if it has one of its own.
+bool dos_fits_83(const std::string& host_name, std::string& dos_name);
+// A path component as DOS reads it: upper case, name cut to 8 and extension
+// to 3 characters. False for characters DOS refuses.
+bool dos_component(const std::string& raw, std::string& out);
+// 11-character blank-padded name and extension, wildcards expanded to '?'.
+void dos_fcb_pattern(const std::string& raw, char out[11]);
+void dos_fcb_name(const char* dos_name, char out[11]);
+bool dos_fcb_match(const char pattern[11], const char name[11]);
+// Gives every host name of one directory its DOS name: names that fit keep
+// theirs, the rest get NAME~n.EXT numbered in sorted host-name order.
+void dos_assign_names(std::vector<std::string>& host_names, std::vector<std::string>& dos_names);
+
+// Lists a host folder as DOS entries (sorted by DOS name). 0 or errno.
+int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& out);
+// Attributes, time, date and size from the host.
+bool dos_stat_entry(const std::string& host_path, DosDirEntry& entry);
+
+// --- Paths (dos_paths.cpp) ---
+
+// A DOS path taken apart: its drive and its 8.3 components from the root.
+struct DosPath {
+  uint8_t drive = 0;
+  std::vector<std::string> parts;
+};
+
+// Drive, current directory, "." and "..". The last component may hold
+// wildcards when `pattern` (it is then kept raw in `last_raw`).
+uint16_t dos_parse_path(const char* path, bool pattern, DosPath& out, std::string* last_raw);
+// Host folder of the first `count` components (all must be directories).
+// On Z: only the root exists; its host folder is empty.
+uint16_t dos_resolve_folder(uint8_t drive, const std::vector<std::string>& parts, size_t count,
+                            std::string& host_dir);
+// Entries of a resolved folder (Z:'s root is the programs and the config files).
+uint16_t dos_list_folder(uint8_t drive, const std::string& host_dir, std::vector<DosDirEntry>& out);
+// One named entry of a folder, or DOS_ERROR_FILE_NOT_FOUND.
+uint16_t dos_find_in_folder(uint8_t drive, const std::string& host_dir, const std::string& name,
+                            DosDirEntry& entry);
+// Resolves a path to an existing entry.
+uint16_t dos_resolve_entry(const char* path, DosPath& parsed, std::string& host_dir,
+                           DosDirEntry& entry);
+// Host path for a new entry `name` in a resolved folder; empty where DOS
+// may not create it (Z: takes only *.CFG, which go to the config folder).
+std::string dos_new_host_path(uint8_t drive, const std::string& host_dir, const std::string& name);
+// Drive mappings and the current drive and directory from the configuration.
+void dos_map_drives(const DosConfig& config);
+// Host file name of an installed program shown on Z: ("ZM-CONV.EXE" -> "zm-conv").
+const char* dos_program_host_name(const std::string& dos_name);

@@ -1,0 +1,203 @@
+// DOS 8.3 names for host names, and DOS wildcard matching.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "platform/dos/dos_internal.h"
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Alias text from a host name part: characters DOS refuses become '_',
+// blanks and dots are dropped.
+std::string alias_part(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (dos_valid_name_char(c))
+      out += upper(c);
+    else if (c != ' ' && c != '.')
+      out += '_';
+  }
+  return out;
+}
+
+std::string make_alias(const std::string& host_name, const std::set<std::string>& taken) {
+  size_t first = host_name.find_first_not_of('.');
+  std::string s = first == std::string::npos ? std::string() : host_name.substr(first);
+  size_t dot = s.rfind('.');
+  std::string stem = alias_part(dot == std::string::npos ? s : s.substr(0, dot));
+  std::string ext = dot == std::string::npos ? "" : alias_part(s.substr(dot + 1)).substr(0, 3);
+  if (stem.empty()) stem = "_";
+  for (unsigned n = 1;; ++n) {
+    std::string suffix = "~" + std::to_string(n);
+    std::string candidate = stem.substr(0, 8 - suffix.size()) + suffix;
+    if (!ext.empty()) candidate += "." + ext;
+    if (taken.count(candidate) == 0) return candidate;
+  }
+}
+
+uint16_t dos_time_of(time_t t) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) return 0;
+  return static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+uint16_t dos_date_of(time_t t) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) return (1 << 5) | 1;  // 1980-01-01
+  int year = std::min(tm.tm_year - 80, 127);
+  return static_cast<uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+// Write permission as the mode bits grant it to this user (root included,
+// so a file made read-only stays read-only for DOS).
+bool host_writable(const struct stat& st) {
+  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
+  return (st.st_mode & S_IWOTH) != 0;
+}
+
+}  // namespace
+
+bool dos_valid_name_char(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
+}
+
+bool dos_fits_83(const std::string& host_name, std::string& dos_name) {
+  size_t dot = host_name.find('.');
+  std::string stem = host_name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : host_name.substr(dot + 1);
+  if (stem.empty() || stem.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string::npos && ext.empty()) return false;
+  for (char c : stem + ext)
+    if (!dos_valid_name_char(c)) return false;
+  dos_name.clear();
+  for (char c : host_name) dos_name += upper(c);
+  return true;
+}
+
+bool dos_component(const std::string& raw, std::string& out) {
+  size_t dot = raw.find('.');
+  std::string stem = raw.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : raw.substr(dot + 1);
+  if (stem.empty()) return false;
+  for (char c : stem + ext)
+    if (!dos_valid_name_char(c)) return false;
+  out.clear();
+  for (char c : stem.substr(0, 8)) out += upper(c);
+  if (!ext.empty()) {
+    out += '.';
+    for (char c : ext.substr(0, 3)) out += upper(c);
+  }
+  return true;
+}
+
+void dos_fcb_pattern(const std::string& raw, char out[11]) {
+  std::memset(out, ' ', 11);
+  size_t i = 0;
+  for (int field = 0; field < 2; ++field) {
+    int start = field == 0 ? 0 : 8, width = field == 0 ? 8 : 3;
+    for (int k = 0; i < raw.size() && raw[i] != '.'; ++i) {
+      if (raw[i] == '*') {
+        for (; k < width; ++k) out[start + k] = '?';
+      } else if (k < width) {
+        out[start + k++] = upper(raw[i]);
+      }
+    }
+    if (i < raw.size()) ++i;  // the dot
+  }
+}
+
+void dos_fcb_name(const char* dos_name, char out[11]) {
+  std::memset(out, ' ', 11);
+  if (std::strcmp(dos_name, ".") == 0 || std::strcmp(dos_name, "..") == 0) {
+    std::memcpy(out, dos_name, std::strlen(dos_name));
+    return;
+  }
+  const char* dot = std::strchr(dos_name, '.');
+  size_t stem = dot ? static_cast<size_t>(dot - dos_name) : std::strlen(dos_name);
+  std::memcpy(out, dos_name, std::min<size_t>(stem, 8));
+  if (dot) std::memcpy(out + 8, dot + 1, std::min<size_t>(std::strlen(dot + 1), 3));
+}
+
+bool dos_fcb_match(const char pattern[11], const char name[11]) {
+  for (int i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+void dos_assign_names(std::vector<std::string>& host_names, std::vector<std::string>& dos_names) {
+  std::sort(host_names.begin(), host_names.end());
+  dos_names.assign(host_names.size(), std::string());
+  std::set<std::string> taken;
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    std::string own;
+    if (dos_fits_83(host_names[i], own) && taken.insert(own).second) dos_names[i] = own;
+  }
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    if (!dos_names[i].empty()) continue;
+    dos_names[i] = make_alias(host_names[i], taken);
+    taken.insert(dos_names[i]);
+  }
+}
+
+bool dos_stat_entry(const std::string& host_path, DosDirEntry& entry) {
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0) return false;
+  entry.host_path = host_path;
+  entry.attributes = 0;
+  if (S_ISDIR(st.st_mode)) {
+    entry.attributes = DOS_ATTR_DIRECTORY;
+  } else if (S_ISREG(st.st_mode)) {
+    entry.attributes = DOS_ATTR_ARCHIVE;
+    if (!host_writable(st)) entry.attributes |= DOS_ATTR_READ_ONLY;
+  } else {
+    entry.attributes = DOS_ATTR_SYSTEM;  // devices, pipes and sockets are no files for DOS
+  }
+  entry.time = dos_time_of(st.st_mtime);
+  entry.date = dos_date_of(st.st_mtime);
+  entry.size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<uint64_t>(
+                                         static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu))
+                                   : 0;
+  return true;
+}
+
+int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& out) {
+  out.clear();
+  DIR* dir = opendir(host_dir.c_str());
+  if (dir == nullptr) return errno;
+  std::vector<std::string> names;
+  errno = 0;
+  while (struct dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+      names.emplace_back(d->d_name);
+    errno = 0;
+  }
+  int error = errno;
+  closedir(dir);
+  if (error != 0) return error;
+  std::vector<std::string> dos_names;
+  dos_assign_names(names, dos_names);
+  std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
+  for (size_t i = 0; i < names.size(); ++i) {
+    DosDirEntry e;
+    if (!dos_stat_entry(prefix + names[i], e)) continue;  // a dangling link
+    if (names[i][0] == '.') e.attributes |= DOS_ATTR_HIDDEN;
+    std::memcpy(e.dos_name, dos_names[i].c_str(), dos_names[i].size() + 1);
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(), [](const DosDirEntry& a, const DosDirEntry& b) {
+    return std::strcmp(a.dos_name, b.dos_name) < 0;
+  });
+  return 0;
+}
