@@ -179,6 +179,7 @@ TEST_F(ColourDialog, DrawsItsTextsAndRestoresTheScreen) {
     std::string screen;
   } seen;
   language = LANGUAGE_ITALIAN;
+  keyboard_set_exhausted_query([] { return false; });  // Enter comes from the event
   clock_schedule(
       clock_now() + NS_PER_MS,
       [](void* context, Nanos) {

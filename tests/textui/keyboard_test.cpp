@@ -31,6 +31,7 @@ TEST(Keyboard, ReadKeyFoldsScanAndCharacterCodes) {
 
 TEST(Keyboard, KeyWaitingLeavesTheKeyInTheBuffer) {
   TestMachine machine;
+  keyboard_set_exhausted_query([] { return false; });  // a person could still type
   EXPECT_FALSE(key_waiting());
   keyboard_push(0x44, 0);
   EXPECT_TRUE(key_waiting());

@@ -152,7 +152,7 @@ TEST(MainScreenMemory, FreeMemoryIsRightAlignedInEightPlaces) {
   const struct {
     uint32_t heap_kb;
     const char* field;
-  } cases[] = {{640, "  655360 Bytes"}, {1, "    1024 Bytes"}};
+  } cases[] = {{600, "  614400 Bytes"}, {1, "    1024 Bytes"}};
   for (const auto& c : cases) {
     TestMachine machine(c.heap_kb);
     reset_viewer_state();
@@ -239,6 +239,7 @@ TEST_F(MainScreen, HelpScreenWaitsForAKeyThenRestoresTheScreen) {
   draw_main_screen();
   language = LANGUAGE_ITALIAN;
   const std::string before = page();
+  keyboard_set_exhausted_query([] { return false; });  // the key comes from the snapshot
   Snapshot during;
   during.push_key = true;
   clock_schedule(clock_now() + 5 * NS_PER_MS, take_snapshot, &during);
