@@ -1,0 +1,278 @@
+// The screen in an ANSI terminal (xterm, tmux, the Linux console): the
+// alternate screen in raw mode with the cursor hidden, true colour from the
+// DAC, keys from the terminal's escape sequences. The terminal is put back
+// as it was on every way out, signals and uncaught exceptions included.
+#include "platform/host/terminal_backend.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devices/vga.h"
+#include "platform/host/backend.h"
+#include "platform/host/pc_keys.h"
+#include "platform/host/terminal_keys.h"
+#include "platform/host/terminal_screen.h"
+#include "platform/machine/memory.h"
+
+namespace {
+
+constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[2J";
+constexpr char LEAVE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr int RESTORING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                     SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+constexpr int SIGNAL_COUNT = sizeof RESTORING_SIGNALS / sizeof RESTORING_SIGNALS[0];
+
+// What must be undone; plain data, since a signal handler reads it.
+struct TerminalHost {
+  volatile sig_atomic_t active = 0;
+  bool keep_final_screen = false;
+  bool raw_input = false;  // standard input is the terminal, in raw mode
+  termios saved{};
+  termios raw{};
+  bool handlers_installed = false;
+  struct sigaction previous[SIGNAL_COUNT] {};
+  std::terminate_handler previous_terminate = nullptr;
+  bool atexit_registered = false;
+};
+
+TerminalHost g_terminal;
+
+// Only async-signal-safe calls from here to restore_terminal.
+void write_all(const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal is gone
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void restore_terminal() {
+  if (!g_terminal.active) return;
+  g_terminal.active = 0;
+  write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
+  if (g_terminal.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
+}
+
+void on_signal(int signal_number) {
+  restore_terminal();
+  // Die of the signal as we would have without a handler.
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void on_terminate() {
+  restore_terminal();
+  if (g_terminal.previous_terminate) g_terminal.previous_terminate();
+  std::abort();
+}
+
+void install_handlers() {
+  if (g_terminal.handlers_installed) return;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < SIGNAL_COUNT; ++i) {
+    sigaction(RESTORING_SIGNALS[i], &action, &g_terminal.previous[i]);
+  }
+  g_terminal.previous_terminate = std::set_terminate(on_terminate);
+  if (!g_terminal.atexit_registered) {
+    std::atexit(restore_terminal);
+    g_terminal.atexit_registered = true;
+  }
+  g_terminal.handlers_installed = true;
+}
+
+void remove_handlers() {
+  if (!g_terminal.handlers_installed) return;
+  for (int i = 0; i < SIGNAL_COUNT; ++i) {
+    sigaction(RESTORING_SIGNALS[i], &g_terminal.previous[i], nullptr);
+  }
+  std::set_terminate(g_terminal.previous_terminate);
+  g_terminal.handlers_installed = false;
+}
+
+void enter_terminal() {
+  if (g_terminal.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.raw);
+  g_terminal.active = 1;
+  write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
+}
+
+termios raw_modes(const termios& from) {
+  termios t = from;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF);
+  // No ISIG: Ctrl+C and Ctrl+Break are the program's keys, not our signals.
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+int64_t host_milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool blank(uint8_t c) { return c == ' ' || c == 0; }
+
+// The text screen as plain lines, for the terminal's normal screen: up to
+// the last written row, and at least up to the line above the cursor.
+std::string final_screen_lines() {
+  const uint8_t* text = mem_at(FarPtr{TEXT_SEGMENT, 0});
+  int last = -1;
+  for (int y = 0; y < TEXT_ROWS; ++y) {
+    for (int x = 0; x < TEXT_COLUMNS; ++x) {
+      if (!blank(text[(y * TEXT_COLUMNS + x) * 2])) last = y;
+    }
+  }
+  std::string out;
+  if (last < 0) return out;
+  int end = vga_state().cursor_row - 1;
+  if (end < last) end = last;
+  if (end >= TEXT_ROWS) end = TEXT_ROWS - 1;
+  for (int y = 0; y <= end; ++y) {
+    int length = TEXT_COLUMNS;
+    while (length > 0 && blank(text[(y * TEXT_COLUMNS + length - 1) * 2])) --length;
+    for (int x = 0; x < length; ++x) {
+      terminal_append_character(out, text[(y * TEXT_COLUMNS + x) * 2]);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+class TerminalBackend final : public DisplayBackend {
+ public:
+  TerminalBackend() {
+    install_handlers();
+    enter_terminal();
+  }
+  ~TerminalBackend() override { shutdown(); }
+
+  void pump() override {
+    if (done_) return;
+    read_keys();
+    notice_reset_terminal();
+    show_screen();
+  }
+
+  bool interactive() const override { return g_terminal.raw_input && !input_closed_; }
+
+  void shutdown() override {
+    if (done_) return;
+    done_ = true;
+    std::string lines;
+    if (g_terminal.keep_final_screen && vga_state().mode == VideoMode::TEXT_80X25) {
+      lines = final_screen_lines();
+    }
+    restore_terminal();
+    write_all(lines.data(), lines.size());
+    remove_handlers();
+  }
+
+ private:
+  void read_keys() {
+    if (!interactive()) return;
+    uint8_t buffer[256];
+    for (;;) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+      ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+      if (n <= 0) {  // hung up: nobody can type any more
+        input_closed_ = true;
+        break;
+      }
+      terminal_keys_feed(decoder_, buffer, static_cast<size_t>(n), keys_);
+      last_input_ms_ = host_milliseconds();
+    }
+    if (terminal_keys_waiting(decoder_) &&
+        host_milliseconds() - last_input_ms_ >= TERMINAL_ESC_PAUSE_MS) {
+      terminal_keys_flush(decoder_, keys_);
+    }
+    for (const TerminalKeyPress& k : keys_) pc_deliver(pc_keystroke(k.key, k.modifiers));
+    keys_.clear();
+  }
+
+  // A child program that shared the terminal may have put it back to normal
+  // when it ended: take it over again and redraw everything.
+  void notice_reset_terminal() {
+    if (!g_terminal.raw_input) return;
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0) return;
+    constexpr tcflag_t WATCHED = ICANON | ECHO | ISIG;
+    if ((now.c_lflag & WATCHED) == (g_terminal.raw.c_lflag & WATCHED)) return;
+    enter_terminal();
+    shown_ = TerminalGrid{};
+  }
+
+  void show_screen() {
+    int columns = TEXT_COLUMNS, rows = TEXT_ROWS;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns = size.ws_col;
+      rows = size.ws_row;
+    }
+    const VgaState& vga = vga_state();
+    bool resized = columns != shown_.columns || rows != shown_.rows;
+    if (!resized && vga.generation == shown_generation_) return;
+    shown_generation_ = vga.generation;
+    if (vga.mode == VideoMode::GRAPHICS_320X200) {
+      terminal_compose_graphics(mem_at(FarPtr{GRAPHICS_SEGMENT, 0}), vga.dac, columns, rows,
+                                wanted_);
+    } else {
+      terminal_compose_text(mem_at(FarPtr{TEXT_SEGMENT, 0}), vga.dac, columns, rows, wanted_);
+    }
+    out_.clear();
+    terminal_update(shown_, wanted_, out_);
+    write_all(out_.data(), out_.size());
+  }
+
+  bool done_ = false;
+  bool input_closed_ = false;
+  TerminalKeyDecoder decoder_;
+  std::vector<TerminalKeyPress> keys_;
+  int64_t last_input_ms_ = 0;
+  TerminalGrid shown_, wanted_;
+  uint64_t shown_generation_ = 0;
+  std::string out_;
+};
+
+}  // namespace
+
+void terminal_set_keep_final_screen(bool keep) { g_terminal.keep_final_screen = keep; }
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+std::unique_ptr<DisplayBackend> make_terminal_backend(std::string* error) {
+  if (!stdout_is_terminal()) {
+    if (error) *error = "standard output is not a terminal";
+    return nullptr;
+  }
+  if (g_terminal.active) {
+    if (error) *error = "the terminal is already in use";
+    return nullptr;
+  }
+  g_terminal.raw_input = false;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_terminal.saved) == 0) {
+    g_terminal.raw = raw_modes(g_terminal.saved);
+    g_terminal.raw_input = true;
+  }
+  return std::make_unique<TerminalBackend>();
+}
