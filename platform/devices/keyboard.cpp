@@ -30,6 +30,8 @@ bool keyboard_has_key() {
   return false;
 }
 
+int keyboard_buffered() { return g_kbd.count; }
+
 uint16_t keyboard_peek() { return g_kbd.count > 0 ? g_kbd.keys[g_kbd.head] : 0; }
 
 uint16_t keyboard_pop() {

@@ -11,6 +11,8 @@ void keyboard_push(uint8_t scan, uint8_t character);
 // Inside a status poll that finds the program doing nothing but polling
 // (see poll_point), an empty buffer with no input left switches the machine off.
 bool keyboard_has_key();
+// Keystrokes in the buffer now.
+int keyboard_buffered();
 // (scan << 8) | character of the oldest keystroke, without removing it.
 uint16_t keyboard_peek();
 uint16_t keyboard_pop();

@@ -116,7 +116,10 @@ void advance(Nanos cost) {
 }  // namespace
 
 void clock_reset(ClockMode mode) {
+  // Ids stay unique across reboots, so a stale id never cancels a new event.
+  EventId next_id = g.next_id;
   g = ClockState{};
+  g.next_id = next_id;
   g.mode = mode;
   g.host_base = host_monotonic_ns();
   machine_internal::g_delivery_requested = false;

@@ -1,0 +1,19 @@
+#include "platform/host/boot.h"
+
+#include "platform/bios/bios.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/pic.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/speaker.h"
+#include "platform/devices/vga.h"
+
+void boot_platform(const MachineConfig& machine, const DosConfig& dos) {
+  machine_boot(machine);
+  pic_reset();
+  pit_reset();
+  keyboard_reset();
+  speaker_device_reset();
+  vga_reset();
+  bios_boot();
+  dos_boot(dos);
+}

@@ -1,0 +1,214 @@
+#include "platform/host/entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devices/keyboard.h"
+#include "platform/host/backend.h"
+#include "platform/host/boot.h"
+#include "platform/host/options.h"
+#include "platform/host/script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* VERSION = "3.1.0";
+constexpr uint64_t PUMP_HZ = 70;
+
+struct HostState {
+  std::unique_ptr<DisplayBackend> backend;
+  bool has_script = false;
+  uint64_t pumps = 0;
+};
+HostState g_host;
+
+bool input_exhausted() {
+  bool interactive = g_host.backend != nullptr && g_host.backend->interactive();
+  return !interactive && script_finished();
+}
+
+// The k-th pump at k / 70 s exactly, so it never drifts.
+Nanos pump_time(uint64_t k) { return k / PUMP_HZ * NS_PER_S + k % PUMP_HZ * NS_PER_S / PUMP_HZ; }
+
+void pump(void*, Nanos) {
+  ++g_host.pumps;
+  clock_schedule(pump_time(g_host.pumps), pump, nullptr);
+  if (g_host.backend != nullptr) g_host.backend->pump();
+}
+
+void print_help(const ProgramInfo& info) {
+  std::printf(
+      "Usage: %s [OPTION]... %s\n%s\n\n"
+      "  --display=window|terminal|none  where the screen appears (default: window if\n"
+      "                                  a display opens, else terminal, else none)\n"
+      "  --clock=real|sim                real time, or simulated time (default with none)\n"
+      "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to %u),\n"
+      "                                  drive=D:/host/folder (repeatable)\n"
+      "  --script=FILE                   scripted keys and screen dumps\n"
+      "  --help                          this text\n"
+      "  --version                       the version\n",
+      info.host_name, info.usage, info.description, HEAP_KB_MIN, HEAP_KB_MAX);
+}
+
+bool read_text_file(const std::string& path, std::string& text) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+std::string program_folder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path(ec).string() : exe.parent_path().string();
+}
+
+std::string config_folder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg == '/') return (fs::path(xdg) / "zmview").string();
+  const char* home = std::getenv("HOME");
+  return (fs::path(home != nullptr ? home : "/") / ".config" / "zmview").string();
+}
+
+DosConfig dos_config(const HostOptions& options) {
+  DosConfig dos;
+  dos.drives.push_back({'C', "/"});
+  for (const DriveMapping& d : options.drives) {
+    bool replaced = false;
+    for (DriveMapping& have : dos.drives)
+      if (have.letter == d.letter) {
+        have = d;
+        replaced = true;
+      }
+    if (!replaced) dos.drives.push_back(d);
+  }
+  std::error_code ec;
+  dos.current_host_dir = fs::current_path(ec).string();
+  dos.program_host_dir = program_folder();
+  dos.config_host_dir = config_folder();
+  dos.environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
+  dos.machine_options = join_machine_options(options.inherited);
+  return dos;
+}
+
+std::unique_ptr<DisplayBackend> make_backend(DisplayKind kind, const ProgramInfo& info,
+                                             std::string* error) {
+  switch (kind) {
+    case DisplayKind::WINDOW:
+      return make_window_backend(info.host_name, error);
+    case DisplayKind::TERMINAL:
+      return make_terminal_backend(error);
+    case DisplayKind::NONE:
+      break;
+  }
+  return make_none_backend();
+}
+
+// An ordinary run tries the displays in turn; the first that starts wins.
+std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, DisplayKind& chosen) {
+  std::vector<DisplayKind> order;
+  bool window = window_display_available();
+  bool terminal = stdout_is_terminal();
+  if (info.converter && terminal) order.push_back(DisplayKind::TERMINAL);
+  if (window) order.push_back(DisplayKind::WINDOW);
+  if (!info.converter && terminal) order.push_back(DisplayKind::TERMINAL);
+  for (DisplayKind kind : order) {
+    std::string ignored;
+    if (auto backend = make_backend(kind, info, &ignored)) {
+      chosen = kind;
+      return backend;
+    }
+  }
+  chosen = DisplayKind::NONE;
+  return make_none_backend();
+}
+
+int refuse(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", info.host_name, message.c_str());
+  return 2;
+}
+}  // namespace
+
+int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain program_main) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const char* inherited_env = std::getenv("ZM_MACHINE");
+  std::vector<std::string> inherited =
+      split_machine_options(inherited_env != nullptr ? inherited_env : "");
+
+  HostOptions options;
+  std::string error;
+  if (!parse_host_options(inherited, args, options, error)) return refuse(info, error);
+  if (options.help) {
+    print_help(info);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", info.host_name, VERSION);
+    return 0;
+  }
+
+  Script script;
+  if (!options.script_path.empty()) {
+    std::string text;
+    if (!read_text_file(options.script_path, text))
+      return refuse(info, "cannot read script: " + options.script_path);
+    if (!parse_script(text, script, error)) return refuse(info, options.script_path + ":" + error);
+  }
+
+  g_host = HostState{};
+  DisplayKind kind = options.display;
+  if (options.display_given) {
+    g_host.backend = make_backend(kind, info, &error);
+    if (g_host.backend == nullptr) return refuse(info, error);
+  } else {
+    g_host.backend = default_backend(info, kind);
+  }
+
+  MachineConfig machine;
+  machine.clock = options.clock_given         ? options.clock
+                  : kind == DisplayKind::NONE ? ClockMode::SIMULATED
+                                              : ClockMode::REAL;
+  machine.heap_kb = options.heap_kb;
+  boot_platform(machine, dos_config(options));
+
+  keyboard_set_exhausted_query(input_exhausted);
+  if (!options.script_path.empty()) script_start(script, info.host_name);
+  clock_schedule(pump_time(0), pump, nullptr);
+
+  // The program sees its own DOS path first, then host paths in DOS form.
+  std::vector<std::string> dos_args;
+  dos_args.push_back(std::string("Z:\\") + info.dos_name);
+  for (const std::string& arg : options.program_args) {
+    std::error_code ec;
+    std::string dos_name;
+    if (fs::exists(arg, ec)) {
+      fs::path p = fs::absolute(arg, ec).lexically_normal();
+      if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+      dos_name = dos_name_for_host_path(p.string());
+    }
+    dos_args.push_back(dos_name.empty() ? arg : dos_name);
+  }
+  std::vector<char*> dos_argv;
+  for (std::string& a : dos_args) dos_argv.push_back(a.data());
+  dos_argv.push_back(nullptr);
+
+  int status = 0;
+  try {
+    status = program_main(static_cast<int>(dos_args.size()), dos_argv.data());
+  } catch (const MachinePowerOff&) {
+    status = 0;
+  }
+  std::fflush(stdout);
+  g_host.backend->shutdown();
+  g_host.backend.reset();
+  script_reset();
+  return status;
+}

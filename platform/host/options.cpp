@@ -1,0 +1,192 @@
+#include "platform/host/options.h"
+
+#include <charconv>
+#include <filesystem>
+
+namespace {
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// "--name=value" split; false when there is no "=".
+bool split_option(const std::string& arg, std::string& name, std::string& value) {
+  size_t eq = arg.find('=');
+  if (eq == std::string::npos) {
+    name = arg;
+    value.clear();
+    return false;
+  }
+  name = arg.substr(0, eq);
+  value = arg.substr(eq + 1);
+  return true;
+}
+
+bool parse_uint(const std::string& s, uint32_t& out) {
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc{} && end == s.data() + s.size();
+}
+
+bool parse_drive(const std::string& value, DriveMapping& drive, std::string& error) {
+  if (value.size() < 3 || value[1] != ':') {
+    error = "malformed drive (want LETTER:/host/folder): " + value;
+    return false;
+  }
+  char letter = static_cast<char>(value[0] & ~0x20);
+  if (letter < 'A' || letter > 'Y') {
+    error = "drive letter must be A to Y: " + value;
+    return false;
+  }
+  std::string path = value.substr(2);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) {
+    error = "drive folder not found: " + path;
+    return false;
+  }
+  drive = DriveMapping{letter, path};
+  return true;
+}
+
+bool parse_machine(const std::string& option, const std::string& list, HostOptions& out,
+                   std::string& error) {
+  if (list.empty()) {
+    error = "malformed value: " + option;
+    return false;
+  }
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t comma = list.find(',', pos);
+    std::string item =
+        list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    pos = comma == std::string::npos ? list.size() + 1 : comma + 1;
+    std::string key, value;
+    if (!split_option(item, key, value) || value.empty()) {
+      error = "malformed machine option: " + item;
+      return false;
+    }
+    if (key == "heap") {
+      uint32_t kb = 0;
+      if (!parse_uint(value, kb) || kb < HEAP_KB_MIN || kb > HEAP_KB_MAX) {
+        error = "heap must be " + std::to_string(HEAP_KB_MIN) + " to " +
+                std::to_string(HEAP_KB_MAX) + " KB: " + item;
+        return false;
+      }
+      out.heap_kb = kb;
+    } else if (key == "drive") {
+      DriveMapping drive;
+      if (!parse_drive(value, drive, error)) return false;
+      out.drives.push_back(drive);
+    } else if (key == "xms" || key == "card" || key == "irq" || key == "dsp" || key == "mic") {
+      error = "machine option " + item + ": not available yet";
+      return false;
+    } else {
+      error = "unknown machine option: " + item;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
+               std::string& error) {
+  std::string name, value;
+  bool has_value = split_option(arg, name, value);
+  if (name == "--help" || name == "--version") {
+    if (has_value) {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    (name == "--help" ? out.help : out.version) = true;
+    return true;
+  }
+  if (!has_value) {
+    bool known = name == "--display" || name == "--clock" || name == "--machine" ||
+                 name == "--script" || name == "--audio" || name == "--audio-out";
+    error = (known ? "missing value: " : "unknown option: ") + arg;
+    return false;
+  }
+  if (name == "--display") {
+    if (value == "window")
+      out.display = DisplayKind::WINDOW;
+    else if (value == "terminal")
+      out.display = DisplayKind::TERMINAL;
+    else if (value == "none")
+      out.display = DisplayKind::NONE;
+    else {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    out.display_given = true;
+  } else if (name == "--clock") {
+    if (value == "real")
+      out.clock = ClockMode::REAL;
+    else if (value == "sim")
+      out.clock = ClockMode::SIMULATED;
+    else {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    out.clock_given = true;
+  } else if (name == "--machine") {
+    if (!parse_machine(arg, value, out, error)) return false;
+  } else if (name == "--script" && !from_environment) {
+    if (value.empty()) {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    out.script_path = value;
+    return true;  // a child never replays its parent's script
+  } else if (name == "--audio") {
+    if (value != "device" && value != "none") {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    error = arg + ": not available yet";
+    return false;
+  } else if (name == "--audio-out") {
+    error = value.empty() ? "malformed value: " + arg : arg + ": not available yet";
+    return false;
+  } else {
+    error = "unknown option: " + arg;
+    return false;
+  }
+  out.inherited.push_back(arg);
+  return true;
+}
+}  // namespace
+
+bool parse_host_options(const std::vector<std::string>& inherited,
+                        const std::vector<std::string>& args, HostOptions& out,
+                        std::string& error) {
+  out = HostOptions{};
+  for (const std::string& arg : inherited)
+    if (!parse_one(arg, true, out, error)) return false;
+  for (const std::string& arg : args) {
+    if (!starts_with(arg, "--")) {
+      out.program_args.push_back(arg);
+      continue;
+    }
+    if (!parse_one(arg, false, out, error)) return false;
+  }
+  return true;
+}
+
+std::string join_machine_options(const std::vector<std::string>& options) {
+  std::string s;
+  for (const std::string& o : options) {
+    if (!s.empty()) s += ' ';
+    s += o;
+  }
+  return s;
+}
+
+std::vector<std::string> split_machine_options(const std::string& value) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < value.size()) {
+    size_t start = value.find_first_not_of(' ', pos);
+    if (start == std::string::npos) break;
+    size_t end = value.find(' ', start);
+    out.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    pos = end == std::string::npos ? value.size() : end;
+  }
+  return out;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The host options every program takes (--display, --clock, --machine,
+// --script, --audio, --help, --version). Everything that begins with "--"
+// belongs to the platform; other arguments go to the program.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_boot.h"
+#include "platform/host/backend.h"
+#include "platform/machine/clock.h"
+
+constexpr uint32_t HEAP_KB_MIN = 16;
+constexpr uint32_t HEAP_KB_MAX = 608;
+constexpr uint32_t HEAP_KB_DEFAULT = 600;
+
+struct HostOptions {
+  bool display_given = false;
+  DisplayKind display = DisplayKind::NONE;
+  bool clock_given = false;
+  ClockMode clock = ClockMode::SIMULATED;
+  uint32_t heap_kb = HEAP_KB_DEFAULT;
+  std::vector<DriveMapping> drives;  // in the order given; a later letter wins
+  std::string script_path;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> program_args;
+  // The machine options as given, handed to child programs (ZM_MACHINE).
+  std::vector<std::string> inherited;
+};
+
+// Parses `inherited` (from ZM_MACHINE, as defaults) and then `args`.
+// False with a one-line `error` naming the culprit.
+bool parse_host_options(const std::vector<std::string>& inherited,
+                        const std::vector<std::string>& args, HostOptions& out, std::string& error);
+
+// ZM_MACHINE's value: the inherited options separated by blanks.
+std::string join_machine_options(const std::vector<std::string>& options);
+std::vector<std::string> split_machine_options(const std::string& value);
