@@ -60,7 +60,8 @@ TEST_F(Loader, LoadsEverythingIntoMemory) {
   a.author_check = true;
   a.pictures = {zmw::pattern_picture(320, 200, 3), zmw::pattern_picture(7, 1, 9)};
   a.frames = {1, 0, 5000, CMD_WAIT, 3};
-  const zmw::Bytes clip = zmw::VoiceClipBuilder().voice(131, 0, zmw::square_wave(100, 8)).end().bytes();
+  const zmw::Bytes clip =
+      zmw::VoiceClipBuilder().voice(131, 0, zmw::square_wave(100, 8)).end().bytes();
   a.clips = {{clip, 0xAA, {}}, {zmw::Bytes{1}, 0, {}}};
   const uint32_t free_before = heap_free_bytes();
 
@@ -81,7 +82,8 @@ TEST_F(Loader, LoadsEverythingIntoMemory) {
     EXPECT_EQ(animation.pictures.xms_handle[i], 0);
     ASSERT_FALSE(animation.pictures.conventional[i].is_null());
     EXPECT_EQ(animation.pictures.conventional[i].offset, 0);
-    EXPECT_EQ(block_bytes(animation.pictures.conventional[i], static_cast<uint32_t>(a.pictures[i].pixels.size())),
+    EXPECT_EQ(block_bytes(animation.pictures.conventional[i],
+                          static_cast<uint32_t>(a.pictures[i].pixels.size())),
               a.pictures[i].pixels);
   }
   EXPECT_TRUE(animation.pictures.conventional[2].is_null());
@@ -120,7 +122,9 @@ std::string with(void (*change)(zmw::AnimationV3&)) {
   return zmw::write_v3(a);
 }
 
-std::string cut(const std::string& file, size_t missing) { return file.substr(0, file.size() - missing); }
+std::string cut(const std::string& file, size_t missing) {
+  return file.substr(0, file.size() - missing);
+}
 
 std::vector<StatusCase> status_cases() {
   const std::string good = zmw::write_v3(small_animation());
@@ -146,52 +150,68 @@ std::vector<StatusCase> status_cases() {
       {"version 2", zmw::write_v2(v2), LOAD_NEEDS_UPGRADE},
       {"version 2, only the version byte", std::string(1, '\2'), LOAD_NEEDS_UPGRADE},
       {"author check matches", with([](zmw::AnimationV3& a) { a.author_check = true; }), LOAD_OK},
-      {"author check of a 40-character author",
-       with([](zmw::AnimationV3& a) {
+      {"author check of a 40-character author", with([](zmw::AnimationV3& a) {
          a.author = std::string(40, 'W');
          a.author_check = true;
        }),
        LOAD_OK},
-      {"author check differs",
-       with([](zmw::AnimationV3& a) { a.author_check_value = static_cast<uint16_t>(zmw::author_check_for("Us") + 1); }),
+      {"author check differs", with([](zmw::AnimationV3& a) {
+         a.author_check_value = static_cast<uint16_t>(zmw::author_check_for("Us") + 1);
+       }),
        LOAD_FILE_ERROR},
-      {"no author check, any author", with([](zmw::AnimationV3& a) { a.author = "Someone else"; }), LOAD_OK},
-      {"picture count 0", with([](zmw::AnimationV3& a) { a.picture_count = 0; }), LOAD_FILE_ERROR},
-      {"frame list length 0", with([](zmw::AnimationV3& a) { a.frame_list_length = 0; }), LOAD_FILE_ERROR},
-      {"1001 pictures", with([](zmw::AnimationV3& a) { a.picture_count = 1001; }), LOAD_FILE_ERROR},
-      {"65535 pictures", with([](zmw::AnimationV3& a) { a.picture_count = 65535; }), LOAD_FILE_ERROR},
-      {"202 clips", with([](zmw::AnimationV3& a) { a.sound_count = 202; }), LOAD_FILE_ERROR},
-      {"picture 321 wide", with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(321, 1, 0)}; }),
-       LOAD_FILE_ERROR},
-      {"picture 201 high", with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(1, 201, 0)}; }),
-       LOAD_FILE_ERROR},
-      {"picture 0 wide", with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(0, 5, 0)}; }),
-       LOAD_FILE_ERROR},
-      {"picture 0 high", with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(5, 0, 0)}; }),
-       LOAD_FILE_ERROR},
-      {"picture -1 wide", with([](zmw::AnimationV3& a) { a.pictures = {zmw::Picture{-1, 5, {}}}; }), LOAD_FILE_ERROR},
-      {"picture -200 high, a product of 64000",
-       with([](zmw::AnimationV3& a) { a.pictures = {zmw::Picture{-320, -200, {}}}; }), LOAD_FILE_ERROR},
-      {"full-screen picture", with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(320, 200, 4)}; }),
+      {"no author check, any author", with([](zmw::AnimationV3& a) { a.author = "Someone else"; }),
        LOAD_OK},
-      {"clip of length 0", with([](zmw::AnimationV3& a) { a.clips = {{{}, 0, {}}}; }), LOAD_NO_MEMORY},
-      {"clip larger than the heap", with([](zmw::AnimationV3& a) { a.clips = {{{1, 2}, 0, 0x00FFFFFFu}}; }),
+      {"picture count 0", with([](zmw::AnimationV3& a) { a.picture_count = 0; }), LOAD_FILE_ERROR},
+      {"frame list length 0", with([](zmw::AnimationV3& a) { a.frame_list_length = 0; }),
+       LOAD_FILE_ERROR},
+      {"picture 321 wide",
+       with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(321, 1, 0)}; }),
+       LOAD_FILE_ERROR},
+      {"picture 201 high",
+       with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(1, 201, 0)}; }),
+       LOAD_FILE_ERROR},
+      {"picture 0 wide",
+       with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(0, 5, 0)}; }),
+       LOAD_FILE_ERROR},
+      {"picture 0 high",
+       with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(5, 0, 0)}; }),
+       LOAD_FILE_ERROR},
+      {"picture -1 wide", with([](zmw::AnimationV3& a) {
+         a.pictures = {zmw::Picture{-1, 5, {}}};
+       }),
+       LOAD_FILE_ERROR},
+      {"picture -200 high, a product of 64000", with([](zmw::AnimationV3& a) {
+         a.pictures = {zmw::Picture{-320, -200, {}}};
+       }),
+       LOAD_FILE_ERROR},
+      {"full-screen picture",
+       with([](zmw::AnimationV3& a) { a.pictures = {zmw::solid_picture(320, 200, 4)}; }), LOAD_OK},
+      {"clip of length 0", with([](zmw::AnimationV3& a) {
+         a.clips = {{{}, 0, {}}};
+       }),
+       LOAD_NO_MEMORY},
+      {"clip larger than the heap", with([](zmw::AnimationV3& a) {
+         a.clips = {{{1, 2}, 0, 0x00FFFFFFu}};
+       }),
        LOAD_NO_MEMORY},
       {"empty file", std::string(), LOAD_FILE_ERROR},
       {"header cut short", good.substr(0, 905), LOAD_FILE_ERROR},
       {"pixels cut short", cut(good, 4 + 1), LOAD_FILE_ERROR},
       {"picture record cut short", good.substr(0, 906 + 3), LOAD_FILE_ERROR},
       {"frame list cut short", cut(good, 1), LOAD_FILE_ERROR},
-      {"clip count promises more",
-       with([](zmw::AnimationV3& a) {
+      {"clip count promises more", with([](zmw::AnimationV3& a) {
          a.clips = {{{1}, 0, {}}};
          a.sound_count = 2;
        }),
        LOAD_FILE_ERROR},
       {"clip data cut short",
-       cut(with([](zmw::AnimationV3& a) { a.clips = {{zmw::Bytes(128000, 0x80), 0, {}}}; }), 1),
+       cut(with([](zmw::AnimationV3& a) {
+             a.clips = {{zmw::Bytes(128000, 0x80), 0, {}}};
+           }),
+           1),
        LOAD_FILE_ERROR},
-      {"clip length cut short", with([](zmw::AnimationV3& a) { a.sound_count = 1; }), LOAD_FILE_ERROR},
+      {"clip length cut short", with([](zmw::AnimationV3& a) { a.sound_count = 1; }),
+       LOAD_FILE_ERROR},
       {"bytes after the last clip are ignored", good + "tail", LOAD_OK},
   };
 }
@@ -228,12 +248,30 @@ TEST_F(Loader, RefusedHeaderAllocatesNothingAndStillDecodesTexts) {
 
 TEST_F(Loader, LimitsOfTheTablesLoad) {
   zmw::AnimationV3 a;
-  for (int i = 0; i < 1000; ++i) a.pictures.push_back(zmw::solid_picture(1, 1, static_cast<uint8_t>(i)));
+  for (int i = 0; i < 1000; ++i)
+    a.pictures.push_back(zmw::solid_picture(1, 1, static_cast<uint8_t>(i)));
   for (int j = 0; j < 201; ++j) a.clips.push_back({zmw::Bytes{static_cast<uint8_t>(j)}, 0, {}});
   a.frames = {999};
   ASSERT_EQ(load(zmw::write_v3(a)), LOAD_OK);
   EXPECT_EQ(mem_read8(animation.pictures.conventional[999]), static_cast<uint8_t>(999));
   EXPECT_EQ(mem_read8(animation.clip_table[200]), 200);
+}
+
+// Whole files beyond the tables: refused before the first block.
+TEST_F(Loader, CountsBeyondTheTablesAreRefusedBeforeAnyBlock) {
+  zmw::AnimationV3 pictures;
+  for (int i = 0; i < 1001; ++i) pictures.pictures.push_back(zmw::solid_picture(1, 1, 1));
+  pictures.frames = {0};
+  zmw::AnimationV3 clips = small_animation();
+  for (int j = 0; j < 202; ++j) clips.clips.push_back({zmw::Bytes{1}, 0, {}});
+  zmw::AnimationV3 most = small_animation();
+  most.picture_count = 65535;
+  for (const zmw::AnimationV3* a : {&pictures, &clips, &most}) {
+    const uint32_t free_before = heap_free_bytes();
+    EXPECT_EQ(load(zmw::write_v3(*a)), LOAD_FILE_ERROR) << a->pictures.size();
+    EXPECT_EQ(heap_free_bytes(), free_before) << a->pictures.size();
+    release_animation();
+  }
 }
 
 class SmallHeapLoader : public Loader {
@@ -254,14 +292,22 @@ TEST_F(SmallHeapLoader, FileLongerThanFreeMemoryIsRefusedBeforeItsVersion) {
   EXPECT_EQ(load(exactly_free), LOAD_NO_MEMORY);
 }
 
-TEST_F(SmallHeapLoader, AllocationFailureMidwayIsNoMemory) {
-  // The file fits, but two of its pictures together do not.
+class TinyHeapLoader : public Loader {
+ protected:
+  TinyHeapLoader() : Loader(8) {}
+};
+
+TEST_F(TinyHeapLoader, AllocationFailureMidwayIsNoMemory) {
+  // The file fits, but a block of a paragraph or more for each 1-byte
+  // picture does not.
   zmw::AnimationV3 a;
-  a.pictures = {zmw::solid_picture(320, 100, 1), zmw::solid_picture(320, 100, 2)};
+  for (int i = 0; i < 1000; ++i) a.pictures.push_back(zmw::solid_picture(1, 1, 1));
   a.frames = {0};
   const uint32_t free_before = heap_free_bytes();
   ASSERT_LE(zmw::write_v3(a).size(), free_before);
   EXPECT_EQ(load(zmw::write_v3(a)), LOAD_NO_MEMORY);
+  EXPECT_FALSE(animation.pictures.conventional[0].is_null());
+  EXPECT_TRUE(animation.pictures.conventional[999].is_null());
   release_animation();
   EXPECT_EQ(heap_free_bytes(), free_before);
 }

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/format/animation_format.h"
+#include "platform/bios/video_bios.h"
+#include "platform/machine/vectors.h"
+#include "tests/textui/browser_test_support.h"
+#include "viewer/playback/drawing.h"
+#include "viewer/shell/dos_handlers.h"
+#include "viewer/shell/zmview_main.h"
+
+namespace {
+
+using namespace browser_test;
+
+int pictures_drawn = 0;
+void count_picture(uint16_t) { ++pictures_drawn; }
+
+class Startup : public ViewerTest {
+ protected:
+  Startup() {
+    shell.settings_path[0] = '\0';
+    pictures_drawn = 0;
+    set_picture_drawn_hook(count_picture);
+  }
+  ~Startup() override { set_picture_drawn_hook(nullptr); }
+
+  // The viewer run as DOS starts it, with an optional argument.
+  int run(const char* argument = nullptr) {
+    char program[] = "Z:\\ZMVIEW.EXE";
+    std::string arg = argument != nullptr ? argument : "";
+    char* argv[] = {program, arg.data(), nullptr};
+    int code = -1;
+    EXPECT_TRUE(runs_to_end([&] { code = zmview_main(argument != nullptr ? 2 : 1, argv); }));
+    return code;
+  }
+
+  static std::string film() {
+    zmw::AnimationV3 a;
+    a.title = "Film";
+    a.pictures = {zmw::solid_picture(8, 8, 1)};
+    a.frames = {0, CMD_END};
+    return zmw::write_v3(a);
+  }
+};
+
+TEST_F(Startup, PreparesTheMachineAndQuitsToPlainTextMode) {
+  KeyFeeder keys;
+  keys.add(ESC);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(keys.all_fed());
+  EXPECT_STREQ(shell.program_path, "Z:\\ZMVIEW.EXE");
+  EXPECT_STREQ(shell.settings_path, "Z:\\ZMVIEW.CFG");
+  EXPECT_STREQ(dos_getenv("PROMPT"), "[ZM VIEWER] $p$g");
+  EXPECT_EQ(dos_get_vector(CRITICAL_ERROR_VECTOR), register_native(critical_error_handler));
+  EXPECT_EQ(dos_get_vector(BREAK_VECTOR), register_native(break_handler));
+  EXPECT_GT(timing.delay_factor, 0.0f);
+  EXPECT_TRUE(machine_.file_exists("ZMVIEW.CFG"));
+  EXPECT_EQ(bios_get_video_mode(), 3);
+  EXPECT_EQ(screen_text(1, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(pictures_drawn, 0);
+}
+
+TEST_F(Startup, CommandLineFilePlaysBeforeTheBrowserListsItsDirectory) {
+  machine_.write_file("ANIM/FILM.ZM", film());
+  machine_.write_file("ANIM/OTHER.ZM", film());
+  KeyFeeder keys;
+  // Esc only once the browser is up: earlier it would skip the title.
+  keys.add(ESC, [] { return pictures_drawn > 0 && bios_get_video_mode() == 3; });
+  EXPECT_EQ(run("C:\\ANIM\\FILM.XYZ"), 0);
+  EXPECT_EQ(pictures_drawn, 1);
+  char dir[65] = {};
+  dos_getcwd(0, dir);
+  EXPECT_STREQ(dir, "ANIM");
+  bool listed = false;
+  for (int i = 1; i <= browser.entry_count; ++i)
+    listed = listed || entry_text(i).rfind("OTHER", 0) == 0;
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(Startup, VersionTwoFileOnTheCommandLineIsReportedByTheBrowser) {
+  zmw::AnimationV2 v2;
+  v2.title = "Old";
+  v2.frames = {0};
+  const std::string bytes = zmw::write_v2(v2);
+  machine_.write_file("OLD.ZM", bytes);
+  bool reported = false;
+  KeyFeeder keys;
+  keys.watch([&] {
+    for (int y = 1; y <= 25; ++y) reported = reported || screen_row_contains(y, "UPGRADING NEEDED");
+  });
+  keys.add(character('x'), [&] { return reported; });
+  keys.add(ESC);
+  EXPECT_EQ(run("OLD"), 0);
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(pictures_drawn, 0);
+  EXPECT_EQ(machine_.read_file("OLD.ZM"), bytes);
+}
+
+}  // namespace
