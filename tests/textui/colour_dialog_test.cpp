@@ -13,6 +13,8 @@
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
 #include "tests/support/test_machine.h"
+#include "viewer/shell/settings.h"
+#include "viewer/shell/shell_state.h"
 #include "viewer/textui/keyboard.h"
 #include "viewer/textui/messages.h"
 
@@ -160,6 +162,24 @@ TEST_F(ColourDialog, EscRestoresTheColoursInForce) {
   colour_dialog();
   EXPECT_TRUE(same(text_palette, before));
   EXPECT_EQ(vga_state().dac[2].r, 10);  // the preview is undone
+}
+
+TEST_F(ColourDialog, AcceptedColoursComeBackAtTheNextStart) {
+  reset_shell_state();
+  reset_settings_state();
+  std::strcpy(shell.settings_path, "C:\\ZMVIEW.CFG");
+  type({DOWN, DOWN, DOWN, PLUS, ENTER});  // cursor red 45 -> 48
+  colour_dialog();
+  write_settings();
+
+  set_default_text_palette();
+  read_settings();
+  EXPECT_EQ(text_palette.colour[4].red, 48);
+  EXPECT_TRUE(same(text_palette, [] {
+    TextPalette p = DEFAULT_TEXT_PALETTE;
+    p.colour[4].red = 48;
+    return p;
+  }()));
 }
 
 TEST_F(ColourDialog, DefaultsChosenWithF1SurviveEsc) {
