@@ -65,6 +65,8 @@ bool play_tagged_files() {
     entry_file_name();
     if (!play_one_entry(played)) break;
   }
+  // Text mode comes back once, after the sequence.
+  if (played) back_to_main_screen();
   return played;
 }
 
@@ -83,7 +85,7 @@ void main_loop() {
         break;
       }
       case BROWSE_PLAY_TAGGED:
-        if (play_tagged_files()) back_to_main_screen();
+        play_tagged_files();
         break;
       case BROWSE_DOS_SHELL:
         dos_shell();

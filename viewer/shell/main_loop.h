@@ -11,5 +11,6 @@ extern MainLoopState main_loop_state;
 void reset_main_loop_state();
 
 void main_loop();
-// Plays the tagged entries in listing order; true if any reached the display.
+// Plays the tagged entries in listing order and, if any reached the display,
+// brings the main screen back; true in that case.
 bool play_tagged_files();
