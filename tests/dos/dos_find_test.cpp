@@ -1,0 +1,96 @@
+// Find first / find next: attributes, the directory's own entries, patterns.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+std::map<std::string, uint8_t> find_all(const char* pattern, uint8_t attributes) {
+  std::map<std::string, uint8_t> found;
+  DosFindData f;
+  for (uint16_t r = dos_find_first(pattern, attributes, f); r == DOS_OK; r = dos_find_next(f))
+    found[f.name] = f.attributes;
+  return found;
+}
+
+class DosFind : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.write_file("FILM.ZM", std::string(1234, 'x'));
+    m.write_file("RO.ZM", "r");
+    chmod(m.host_path("RO.ZM").c_str(), 0444);
+    m.write_file(".secret.zm", "s");
+    m.write_file("NOTES.TXT", "n");
+    m.write_file("ANIM/INNER.ZM", "i");
+    m.write_file(".git/config", "");
+  }
+  TestMachine m;
+};
+
+TEST_F(DosFind, AttributesAndTheMask) {
+  using Found = std::map<std::string, uint8_t>;
+  EXPECT_EQ(find_all("*.*", 0), (Found{{"FILM.ZM", DOS_ATTR_ARCHIVE},
+                                       {"NOTES.TXT", DOS_ATTR_ARCHIVE},
+                                       {"RO.ZM", DOS_ATTR_ARCHIVE | DOS_ATTR_READ_ONLY}}));
+  EXPECT_EQ(find_all("*.*", DOS_ATTR_DIRECTORY),
+            (Found{{"ANIM", DOS_ATTR_DIRECTORY},
+                   {"FILM.ZM", DOS_ATTR_ARCHIVE},
+                   {"NOTES.TXT", DOS_ATTR_ARCHIVE},
+                   {"RO.ZM", DOS_ATTR_ARCHIVE | DOS_ATTR_READ_ONLY}}));
+  Found hidden = find_all("*.*", DOS_ATTR_HIDDEN);
+  EXPECT_EQ(hidden.size(), 4u);
+  EXPECT_EQ(hidden["SECRET~1.ZM"], DOS_ATTR_ARCHIVE | DOS_ATTR_HIDDEN);
+  // A hidden directory needs both bits.
+  EXPECT_EQ(find_all("*.*", DOS_ATTR_DIRECTORY).count("GIT~1"), 0u);
+  EXPECT_EQ(find_all("*.*", DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN)["GIT~1"],
+            DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN);
+  EXPECT_TRUE(find_all("*.*", DOS_ATTR_VOLUME).empty());
+}
+
+TEST_F(DosFind, SizeTimeAndPatterns) {
+  DosFindData f;
+  ASSERT_EQ(dos_find_first("FILM.ZM", 0, f), DOS_OK);
+  EXPECT_EQ(f.size, 1234u);
+  EXPECT_GE(f.date >> 9, 40);  // a year after 2020
+  EXPECT_EQ(dos_find_next(f), DOS_ERROR_NO_MORE_FILES);
+  EXPECT_EQ(dos_find_next(f), DOS_ERROR_NO_MORE_FILES);
+  EXPECT_EQ(find_all("*.ZM", 0).size(), 2u);
+  EXPECT_EQ(find_all("C:\\ANIM\\*.ZM", 0).size(), 1u);
+  EXPECT_EQ(dos_find_first("*.XYZ", 0, f), DOS_ERROR_NO_MORE_FILES);
+  EXPECT_EQ(dos_find_first("NOSUCH\\*.*", 0, f), DOS_ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(DosFind, SubdirectoriesListTheirOwnEntriesFirst) {
+  ASSERT_EQ(dos_chdir("ANIM"), DOS_OK);
+  DosFindData f;
+  ASSERT_EQ(dos_find_first("*.*", DOS_ATTR_DIRECTORY, f), DOS_OK);
+  EXPECT_STREQ(f.name, ".");
+  EXPECT_EQ(f.attributes, DOS_ATTR_DIRECTORY);
+  ASSERT_EQ(dos_find_next(f), DOS_OK);
+  EXPECT_STREQ(f.name, "..");
+  EXPECT_EQ(f.attributes, DOS_ATTR_DIRECTORY);
+  ASSERT_EQ(dos_find_next(f), DOS_OK);
+  EXPECT_STREQ(f.name, "INNER.ZM");
+  EXPECT_EQ(dos_find_next(f), DOS_ERROR_NO_MORE_FILES);
+  // Not without the directory bit, and never at the root.
+  EXPECT_EQ(find_all("*.*", 0).count(".."), 0u);
+  EXPECT_EQ(find_all("C:\\*.*", DOS_ATTR_DIRECTORY).count(".."), 0u);
+}
+
+TEST_F(DosFind, InterleavedSearchesKeepTheirPlaces) {
+  DosFindData outer, inner;
+  ASSERT_EQ(dos_find_first("*.ZM", 0, outer), DOS_OK);
+  std::string first = outer.name;
+  ASSERT_EQ(dos_find_first("*.TXT", 0, inner), DOS_OK);
+  EXPECT_STREQ(inner.name, "NOTES.TXT");
+  ASSERT_EQ(dos_find_next(outer), DOS_OK);
+  EXPECT_NE(first, outer.name);
+  EXPECT_EQ(dos_find_next(inner), DOS_ERROR_NO_MORE_FILES);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The DOS clock, the critical-error and break vectors, the environment, exec.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/devices/keyboard.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_boot.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/vectors.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+void set_ticks(uint32_t ticks) { mem_write32(FarPtr{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET}, ticks); }
+
+TEST(DosClock, TimeFromTheTickCount) {
+  struct Case {
+    uint32_t ticks;
+    DosTime time;
+  } cases[] = {
+      {0, {0, 0, 0, 0}},        {1, {0, 0, 0, 5}},     {2, {0, 0, 0, 10}},
+      {3, {0, 0, 0, 16}},       {18, {0, 0, 0, 98}},   {19, {0, 0, 1, 4}},
+      {65543, {0, 59, 59, 98}}, {65544, {1, 0, 0, 3}}, {0x1800AF, {23, 59, 59, 94}},
+      {0x1800B0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    // A fresh machine each: reads in a row are a polling loop, in which the
+    // timer moves the count on.
+    TestMachine m;
+    set_ticks(c.ticks);
+    DosTime t = dos_get_time();
+    EXPECT_EQ(t.hour, c.time.hour) << c.ticks;
+    EXPECT_EQ(t.minute, c.time.minute) << c.ticks;
+    EXPECT_EQ(t.second, c.time.second) << c.ticks;
+    EXPECT_EQ(t.hundredths, c.time.hundredths) << c.ticks;
+  }
+}
+
+TEST(DosClock, MovesInTickStepsAcrossMidnight) {
+  TestMachine m;
+  set_ticks(0x1800B0 - 2);
+  DosTime before = dos_get_time();
+  // The BIOS timer moves the count on; DOS only reads it.
+  int changes = 0;
+  DosTime last = before;
+  for (int i = 0; i < 200; ++i) {
+    DosTime now = dos_get_time();
+    if (now.hundredths != last.hundredths || now.second != last.second) ++changes;
+    last = now;
+  }
+  EXPECT_EQ(before.hour, 23);
+  EXPECT_GE(changes, 2);  // the polls let machine time reach the next ticks
+  EXPECT_EQ(last.hour, 0);
+  EXPECT_EQ(last.minute, 0);
+}
+
+// A program's critical-error handler: it records what DOS passed and answers
+// with `answer`, after running `on_call` once.
+struct CriticalLog {
+  int calls = 0;
+  CpuRegs seen;
+  uint8_t answer = 3;
+  void (*on_call)() = nullptr;
+} critical_log;
+
+void program_critical_handler(CpuRegs& regs) {
+  ++critical_log.calls;
+  critical_log.seen = regs;
+  if (critical_log.on_call) {
+    critical_log.on_call();
+    critical_log.on_call = nullptr;
+  }
+  regs.set_al(critical_log.answer);
+}
+
+std::string vanished_folder;
+void restore_vanished_folder() { std::filesystem::create_directories(vanished_folder); }
+
+class DosCriticalError : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    critical_log = CriticalLog();
+    vanished_folder = m.host_path("removable");
+    std::filesystem::create_directories(vanished_folder);
+    m.write_file("removable/film.zm", "data");
+    DosConfig c;
+    c.drives = {{'C', m.root()}, {'D', vanished_folder}};
+    c.current_host_dir = m.root();
+    dos_boot(c);
+  }
+  TestMachine m;
+};
+
+TEST_F(DosCriticalError, DefaultHandlerFailsTheCall) {
+  std::filesystem::remove_all(vanished_folder);
+  uint16_t h = 0;
+  EXPECT_EQ(dos_open("D:\\FILM.ZM", DOS_OPEN_READ, h), DOS_ERROR_FAIL_ON_INT24);
+}
+
+TEST_F(DosCriticalError, VanishedFolderGoesToTheHandler) {
+  dos_set_vector(0x24, register_native(program_critical_handler));
+  std::filesystem::remove_all(vanished_folder);
+  uint16_t h = 0;
+  EXPECT_EQ(dos_open("D:\\FILM.ZM", DOS_OPEN_READ, h), DOS_ERROR_FAIL_ON_INT24);
+  ASSERT_EQ(critical_log.calls, 1);
+  EXPECT_EQ(critical_log.seen.ah() & 0x80, 0);  // a disk
+  EXPECT_EQ(critical_log.seen.ah() & 0x01, 0);  // reading
+  EXPECT_EQ(critical_log.seen.al(), 3);         // D:
+  EXPECT_EQ(critical_log.seen.di, 2);           // drive not ready
+  DosFindData f;
+  EXPECT_EQ(dos_find_first("D:\\*.*", DOS_ATTR_DIRECTORY, f), DOS_ERROR_FAIL_ON_INT24);
+  EXPECT_EQ(dos_chdir("D:\\"), DOS_ERROR_FAIL_ON_INT24);
+  EXPECT_EQ(critical_log.calls, 3);
+  // Ordinary failures on a present disk are not critical.
+  EXPECT_EQ(dos_open("C:\\MISSING.ZM", DOS_OPEN_READ, h), DOS_ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_chdir("C:\\MISSING"), DOS_ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(critical_log.calls, 3);
+}
+
+TEST_F(DosCriticalError, RetryAfterTheDiskIsBack) {
+  dos_set_vector(0x24, register_native(program_critical_handler));
+  std::filesystem::remove_all(vanished_folder);
+  critical_log.answer = 1;  // retry
+  critical_log.on_call = [] {
+    restore_vanished_folder();
+    std::ofstream(vanished_folder + "/film.zm") << "back";
+  };
+  uint16_t h = 0;
+  ASSERT_EQ(dos_open("D:\\FILM.ZM", DOS_OPEN_READ, h), DOS_OK);
+  EXPECT_EQ(critical_log.calls, 1);
+  char buffer[8] = {};
+  uint16_t done = 0;
+  EXPECT_EQ(dos_read_bytes(h, buffer, sizeof buffer, done), DOS_OK);
+  EXPECT_EQ(std::string(buffer, done), "back");
+  dos_close(h);
+}
+
+TEST_F(DosCriticalError, EndlessRetriesEndInFailure) {
+  dos_set_vector(0x24, register_native(program_critical_handler));
+  std::filesystem::remove_all(vanished_folder);
+  critical_log.answer = 1;
+  uint16_t h = 0;
+  EXPECT_EQ(dos_open("D:\\FILM.ZM", DOS_OPEN_READ, h), DOS_ERROR_FAIL_ON_INT24);
+  EXPECT_GT(critical_log.calls, 1);
+}
+
+int break_calls = 0;
+void program_break_handler(CpuRegs&) { ++break_calls; }
+
+TEST(DosBreak, RequestRunsTheBreakVectorAtTheNextCall) {
+  TestMachine m;
+  break_calls = 0;
+  dos_set_vector(0x23, register_native(program_break_handler));
+  EXPECT_FALSE(dos_input_status());
+  EXPECT_EQ(break_calls, 0);
+  keyboard_request_break();
+  keyboard_push(0x1E, 'a');
+  EXPECT_TRUE(dos_input_status());
+  EXPECT_EQ(break_calls, 1);
+  EXPECT_TRUE(dos_input_status());
+  EXPECT_EQ(break_calls, 1);
+}
+
+TEST(DosBreak, DefaultHandlerSwitchesOff) {
+  TestMachine m;
+  keyboard_request_break();
+  EXPECT_THROW(dos_input_status(), MachinePowerOff);
+}
+
+TEST(DosEnvironment, GetPutReplaceRemove) {
+  TestMachine m;
+  EXPECT_STREQ(dos_getenv("COMSPEC"), "Z:\\COMMAND.COM");
+  EXPECT_EQ(dos_getenv("PROMPT"), nullptr);
+  EXPECT_EQ(dos_putenv("PROMPT=[ZM VIEWER] $p$g"), 0);
+  EXPECT_STREQ(dos_getenv("PROMPT"), "[ZM VIEWER] $p$g");
+  EXPECT_EQ(dos_getenv("PROMP"), nullptr);
+  EXPECT_EQ(dos_putenv("PROMPT=$p$g"), 0);
+  EXPECT_STREQ(dos_getenv("PROMPT"), "$p$g");
+  EXPECT_EQ(dos_putenv("PROMPT="), 0);
+  EXPECT_EQ(dos_getenv("PROMPT"), nullptr);
+  EXPECT_EQ(dos_putenv("NOEQUALS"), -1);
+}
+
+class DosExec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m.host_path("work dir"));
+    // Our stand-in for an installed converter: it reports what it was given.
+    m.write_file("bin/zm-conv",
+                 "#!/bin/sh\n"
+                 "out=\"$ZM_TEST_OUT\"\n"
+                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
+                 "pwd >> \"$out\"\n"
+                 "printf '%s\\n' \"$PROMPT\" \"$ZM_MACHINE\" >> \"$out\"\n"
+                 "exit 3\n");
+    chmod(m.host_path("bin/zm-conv").c_str(), 0755);
+    DosConfig c;
+    c.drives = {{'C', m.root()}};
+    c.current_host_dir = m.host_path("work dir");
+    c.program_host_dir = m.host_path("bin");
+    c.config_host_dir = m.host_path("cfg");
+    c.environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\",
+                     "ZM_TEST_OUT=" + m.host_path("out.txt")};
+    c.machine_options = "--display=none --clock=sim";
+    dos_boot(c);
+    dos_putenv("PROMPT=[ZM VIEWER] $p$g");
+  }
+  TestMachine m;
+};
+
+TEST_F(DosExec, RunsTheInstalledProgramWithArgumentsDirectoryAndEnvironment) {
+  const char* argv[] = {"Z:\\ZM-CONV.EXE", "FILM.ZM", "a;b $(echo no) `x`", nullptr};
+  uint16_t code = 0;
+  ASSERT_EQ(dos_exec("Z:\\ZM-CONV.EXE", argv, code), DOS_OK);
+  EXPECT_EQ(code, 3);
+  std::string expected = "FILM.ZM\na;b $(echo no) `x`\n" +
+                         std::filesystem::canonical(m.host_path("work dir")).string() +
+                         "\n[ZM VIEWER] $p$g\n--display=none --clock=sim\n";
+  EXPECT_EQ(m.read_file("out.txt"), expected);
+}
+
+TEST_F(DosExec, MissingProgramsAreNotFound) {
+  const char* argv[] = {"X", nullptr};
+  uint16_t code = 77;
+  struct Case {
+    const char* program;
+  } cases[] = {{"Z:\\ZMCONV12.EXE"}, {"Z:\\NOTHING.EXE"}, {"C:\\BIN\\ZM-CONV"}, {"Q:\\A.EXE"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos_exec(c.program, argv, code), DOS_ERROR_FILE_NOT_FOUND) << c.program;
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_FALSE(m.file_exists("out.txt"));
+}
+
+TEST_F(DosExec, ShellOnlyInteractivelyAndOnlyAsItself) {
+  uint16_t code = 0;
+  const char* other[] = {"Z:\\COMMAND.COM", "/C", "DEL *.*", nullptr};
+  EXPECT_EQ(dos_exec("Z:\\COMMAND.COM", other, code), DOS_ERROR_INVALID_FUNCTION);
+  if (isatty(0)) GTEST_SKIP() << "stdin is a terminal: the shell would start";
+  const char* shell[] = {"Z:\\COMMAND.COM", "/C", "command.com", nullptr};
+  EXPECT_EQ(dos_exec("Z:\\COMMAND.COM", shell, code), DOS_ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
