@@ -16,6 +16,8 @@
 namespace {
 std::vector<uint16_t> drawn_pictures;
 std::vector<DacWrite> dac_log;
+// As with a person at the keyboard, a poll for a key is never hopeless.
+bool never_exhausted() { return false; }
 
 void record_picture(uint16_t p) { drawn_pictures.push_back(p); }
 void record_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
@@ -61,6 +63,7 @@ void PlaybackTest::SetUp() {
   reset_sound_state();
   drawn_pictures.clear();
   dac_log.clear();
+  keyboard_set_exhausted_query(never_exhausted);
   set_picture_drawn_hook(record_picture);
   set_dac_write_hook(record_dac);
   set_mode_13h();
@@ -70,6 +73,7 @@ void PlaybackTest::SetUp() {
 void PlaybackTest::TearDown() {
   set_picture_drawn_hook(nullptr);
   set_dac_write_hook(nullptr);
+  keyboard_set_exhausted_query(nullptr);
   machine.reset();
 }
 

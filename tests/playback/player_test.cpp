@@ -6,7 +6,10 @@
 
 #include "common/format/animation_format.h"
 #include "common/textscreen/screen_font.h"
+#include "platform/bios/video_bios.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/vga.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/memory.h"
 #include "tests/playback/playback_fixture.h"
 #include "viewer/anim/loader.h"
@@ -335,6 +338,39 @@ TEST_F(PlayerTest, FarOffTextStaysInsideTheFrameBuffer) {
   EXPECT_TRUE(cell_shows(1, 14, 'L', 9));
   for (uint16_t i = 0; i < 1536; ++i)
     ASSERT_EQ(mem_read8(FarPtr{GRAPHICS_SEGMENT, static_cast<uint16_t>(64000 + i)}), 0xAA) << i;
+}
+
+TEST_F(PlayerTest, ShellKeyComesBackToAClearedGraphicsScreen) {
+  dos_putenv("COMSPEC=");  // no interpreter to run: the shell returns at once
+  install(numbered_pictures(2, list({{0, CMD_WAIT_KEY, CMD_TEXT_STYLE, 0, 0, 9, CMD_TEXT},
+                                     words("A"),
+                                     {0, 1, CMD_WAIT_KEY, CMD_END}})));
+  press(KEY_F10);  // read after picture 0
+  press_at(NS_PER_S, 'x');
+  press_at(2 * NS_PER_S, 'x');
+  struct Seen {
+    uint8_t mode = 0;
+    uint8_t centre = 0xFF;
+    DacColour colour5{};
+  } seen;
+  // During the first wait, back from the shell.
+  clock_schedule(
+      NS_PER_S / 2,
+      [](void* out, Nanos) {
+        auto* s = static_cast<Seen*>(out);
+        s->mode = bios_get_video_mode();
+        s->centre = pixel(160, 100);
+        s->colour5 = vga_state().dac[5];
+      },
+      &seen);
+  EXPECT_EQ(play_animation(), PLAY_ENDED);
+  EXPECT_EQ(seen.mode, 0x13);
+  EXPECT_EQ(seen.centre, 0) << "picture 0 is gone with the mode set";
+  EXPECT_EQ(seen.colour5.r, animation.header.palette[15]);
+  EXPECT_EQ(seen.colour5.g, animation.header.palette[16]);
+  EXPECT_EQ(seen.colour5.b, animation.header.palette[17]);
+  EXPECT_TRUE(cell_shows(1, 1, 'A', 9)) << "the graphics character set is back";
+  EXPECT_EQ(pixel(160, 100), 2);
 }
 
 }  // namespace

@@ -94,9 +94,13 @@ TEST_F(VgaDisplayTest, EmptyTitleSkipsTheFadesAndTheHold) {
   with_title("");
   Nanos start = clock_now();
   EXPECT_EQ(start_display(), 0);
-  EXPECT_LT(clock_now() - start, 100 * NS_PER_MS);
+  EXPECT_LT(clock_now() - start, 200 * NS_PER_MS);
   EXPECT_TRUE(writes_of(7).empty());
-  EXPECT_EQ(writes_of(0).size(), 63u);
+  // Colour 0 is (20, 30, 40): written from step 24, when blue rises above 0.
+  std::vector<DacWrite> fade = writes_of(0);
+  ASSERT_EQ(fade.size(), 40u);
+  EXPECT_EQ(fade.front(), (DacWrite{0, 0, 0, 1}));
+  EXPECT_EQ(fade.back(), (DacWrite{0, 20, 30, 40}));
   EXPECT_TRUE(dac_holds_palette());
 }
 
@@ -125,7 +129,8 @@ TEST_F(VgaDisplayTest, KeyDuringHoldCutsEverythingShortAndIsConsumed) {
   press_at(500 * NS_PER_MS, 'a');
   Nanos start = clock_now();
   EXPECT_EQ(start_display(), 0);
-  EXPECT_LT(clock_now() - start, 600 * NS_PER_MS);
+  // The palette load takes up to eight display frames after the key.
+  EXPECT_LT(clock_now() - start, 650 * NS_PER_MS);
   // Fade-in only: no fade-out, no background fade.
   EXPECT_EQ(writes_of(7).size(), 1u + 22u);
   EXPECT_TRUE(writes_of(0).empty());

@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "common/format/animation_format.h"
+#include "common/textscreen/text_screen.h"
 #include "platform/machine/memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/drawing.h"
 #include "viewer/playback/player_sound.h"
 #include "viewer/playback/timing.h"
+#include "viewer/playback/vga_display.h"
+#include "viewer/shell/child_process.h"
 #include "viewer/shell/shell_state.h"
 #include "viewer/textui/keyboard.h"
 
@@ -256,6 +259,17 @@ void run_command(PlayerState& s, uint16_t code) {
   }
 }
 
+// Back from the shell on a cleared screen; later texts need the graphics
+// character set, which the mode set dropped.
+void shell_out() {
+  if (player_clip_playing()) player_stop_clip();
+  restore_text_mode();
+  dos_shell();
+  set_mode_13h();
+  load_screen_font(FontTarget::GRAPHICS);
+  load_palette();
+}
+
 void act_on_key(PlayerState& s, KeyCode key) {
   switch (key) {
     case KEY_ENTER:
@@ -279,6 +293,9 @@ void act_on_key(PlayerState& s, KeyCode key) {
       break;
     case '=':
       change_speed(0);
+      break;
+    case KEY_F10:
+      shell_out();
       break;
     default:
       break;

@@ -1,0 +1,176 @@
+// Playback speed and pacing. Figures reported as counters:
+//  - pictures/s at speed index 0, simulated and real time (goal >= 20000/s),
+//    beside a bare 64000-byte copy;
+//  - interval error against the nominal 100 ms at speed index 8 in real
+//    time (goal: mean < 0.5 ms) and the host CPU share meanwhile (< 5 %);
+//  - the platform's delay in real time: error and CPU share (it must sleep).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/devices/keyboard.h"
+#include "platform/host/boot.h"
+#include "platform/machine/delay.h"
+#include "platform/machine/heap.h"
+#include "platform/machine/memory.h"
+#include "viewer/anim/loader.h"
+#include "viewer/playback/drawing.h"
+#include "viewer/playback/player.h"
+#include "viewer/playback/timing.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void boot(ClockMode mode) {
+  MachineConfig machine;
+  machine.clock = mode;
+  DosConfig dos;
+  dos.drives.push_back({'C', "/tmp"});
+  dos.current_host_dir = "/tmp";
+  dos.program_host_dir = "/tmp";
+  dos.config_host_dir = "/tmp";
+  boot_platform(machine, dos);
+  reset_animation_state();
+  reset_timing_state();
+}
+
+// Two full-screen pictures and the list 0, 1 played round and round.
+void install_full_screen_pictures() {
+  std::vector<uint8_t> pixels(FRAME_BUFFER_SIZE);
+  for (uint16_t p = 0; p < 2; ++p) {
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * (p + 1));
+    animation.pictures.width[p] = SCREEN_WIDTH;
+    animation.pictures.height[p] = SCREEN_HEIGHT;
+    animation.pictures.conventional[p] = heap_alloc(FRAME_BUFFER_SIZE);
+    mem_copy_in(animation.pictures.conventional[p], pixels.data(), FRAME_BUFFER_SIZE);
+  }
+  const uint8_t list[] = {0, 0, 1, 0};
+  animation.frame_list = heap_alloc(sizeof list);
+  mem_copy_in(animation.frame_list, list, sizeof list);
+  animation.header.picture_count = 2;
+  animation.header.frame_list_length = 2;
+}
+
+// Ends the playback with Enter once `target` pictures have been drawn.
+uint32_t pictures_left = 0;
+std::vector<Clock::time_point> draw_times;
+void count_down(uint16_t) {
+  if (--pictures_left == 0) keyboard_push(0x1C, 13);
+}
+void count_down_and_stamp(uint16_t p) {
+  draw_times.push_back(Clock::now());
+  count_down(p);
+}
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void play_pictures_at_fastest(benchmark::State& state, ClockMode mode) {
+  boot(mode);
+  install_full_screen_pictures();
+  change_speed(-2);
+  set_picture_drawn_hook(count_down);
+  constexpr uint32_t PER_RUN = 2000;
+  for (auto _ : state) {
+    pictures_left = PER_RUN;
+    benchmark::DoNotOptimize(play_animation());
+  }
+  set_picture_drawn_hook(nullptr);
+  state.counters["pictures/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * PER_RUN), benchmark::Counter::kIsRate);
+}
+
+void BM_PicturesSimulatedTime(benchmark::State& state) {
+  play_pictures_at_fastest(state, ClockMode::SIMULATED);
+}
+void BM_PicturesRealTime(benchmark::State& state) {
+  play_pictures_at_fastest(state, ClockMode::REAL);
+}
+
+void BM_BareScreenCopy(benchmark::State& state) {
+  std::vector<uint8_t> from(FRAME_BUFFER_SIZE, 7), to(FRAME_BUFFER_SIZE);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), FRAME_BUFFER_SIZE);
+    benchmark::ClobberMemory();
+  }
+  state.counters["copies/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PacingAtDefaultSpeed(benchmark::State& state) {
+  boot(ClockMode::REAL);
+  install_full_screen_pictures();
+  constexpr uint32_t PICTURES = 31;
+  double mean_ms = 0, worst_ms = 0, cpu_share = 0;
+  for (auto _ : state) {
+    draw_times.clear();
+    draw_times.reserve(PICTURES);
+    pictures_left = PICTURES;
+    set_picture_drawn_hook(count_down_and_stamp);
+    double cpu0 = cpu_seconds();
+    Clock::time_point wall0 = Clock::now();
+    play_animation();
+    double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    cpu_share = (cpu_seconds() - cpu0) / wall;
+    set_picture_drawn_hook(nullptr);
+    double sum = 0;
+    worst_ms = 0;
+    for (size_t i = 1; i < draw_times.size(); ++i) {
+      double interval =
+          std::chrono::duration<double, std::milli>(draw_times[i] - draw_times[i - 1]).count();
+      double error = std::fabs(interval - SPEED_TABLE[DEFAULT_SPEED_INDEX]);
+      sum += error;
+      worst_ms = std::max(worst_ms, error);
+    }
+    mean_ms = sum / static_cast<double>(draw_times.size() - 1);
+  }
+  state.counters["mean_error_ms"] = mean_ms;
+  state.counters["worst_error_ms"] = worst_ms;
+  state.counters["cpu_percent"] = 100 * cpu_share;
+}
+
+void BM_RealTimeDelay(benchmark::State& state) {
+  boot(ClockMode::REAL);
+  const auto ms = static_cast<uint16_t>(state.range(0));
+  double sum = 0, worst = 0, cpu = 0, wall_total = 0;
+  for (auto _ : state) {
+    double cpu0 = cpu_seconds();
+    Clock::time_point t0 = Clock::now();
+    delay(ms);
+    double wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    cpu += cpu_seconds() - cpu0;
+    wall_total += wall / 1000;
+    double error = std::fabs(wall - ms);
+    sum += error;
+    worst = std::max(worst, error);
+  }
+  state.counters["mean_error_ms"] = sum / static_cast<double>(state.iterations());
+  state.counters["worst_error_ms"] = worst;
+  state.counters["cpu_percent"] = 100 * cpu / wall_total;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PicturesSimulatedTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturesRealTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareScreenCopy);
+BENCHMARK(BM_PacingAtDefaultSpeed)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealTimeDelay)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(15)
+    ->Arg(100)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
