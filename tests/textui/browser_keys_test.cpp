@@ -276,6 +276,63 @@ TEST_F(BrowseTest, F9SwitchesTheFileInformation) {
   EXPECT_STREQ(shell.current_file_name, "");
 }
 
+TEST_F(BrowseTest, ProbeFailureIsReportedAtOnceAndTheKeyActsAfter) {
+  zmw::AnimationV3 good;
+  good.title = "GOOD ONE";
+  good.pictures = {zmw::solid_picture(1, 1, 5)};
+  good.frames = {0};
+  machine_.write_file("A.ZM", zmw::write_v3(good));
+  zmw::AnimationV3 bad = good;
+  bad.version = 7;
+  machine_.write_file("B.ZM", zmw::write_v3(bad));
+  list_directory();
+  KeyFeeder feeder;
+  feeder.add(DOWN, [] { return screen_row_contains(18, "GOOD ONE"); });
+  bool reported = false;
+  uint8_t bar_during_message = 0;
+  feeder.add(UP, [&] {
+    reported = screen_row_contains(21, "UNKNOWN ZM VERSION");
+    bar_during_message = screen_attribute(7, 7);
+    return reported;
+  });
+  feeder.add(F10, [] { return screen_row_contains(18, "GOOD ONE"); });
+  BrowserResult result = 0;
+  ASSERT_TRUE(runs_to_end([&] { result = browse(); }));
+  EXPECT_TRUE(feeder.all_fed());
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(bar_during_message, 0x70);  // the bar comes after the message
+  EXPECT_EQ(result, BROWSE_DOS_SHELL);
+  EXPECT_EQ(browser.cursor_entry, 1);
+  EXPECT_EQ(shell.pending_status, LOAD_OK);
+  EXPECT_STREQ(shell.current_file_name, "");
+}
+
+TEST_F(BrowseTest, DialogsKeepTheirClosingKeys) {
+  make_files(1);
+  list_directory();
+  browser.file_info_enabled = 0;
+  KeyFeeder feeder;
+  bool help_shown = false;
+  bool colours_shown = false;
+  feeder.add(F1);
+  feeder.add(ESC, [&] {
+    help_shown = screen_text(10, 6, 8) == "F1  Help";
+    return help_shown;
+  });
+  feeder.add(Key{0x40, 0});  // F6
+  feeder.add(ESC, [&] {
+    colours_shown = screen_text(10, 6, 10) == "BACKGROUND";
+    return colours_shown;
+  });
+  feeder.add(F10);
+  BrowserResult result = 0;
+  ASSERT_TRUE(runs_to_end([&] { result = browse(); }));
+  EXPECT_TRUE(help_shown);
+  EXPECT_TRUE(colours_shown);
+  EXPECT_EQ(result, BROWSE_DOS_SHELL);
+  EXPECT_EQ(screen_text(8, 6, 14), file_text(1));
+}
+
 struct DriveCase {
   const char* what;
   Key key;
