@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +60,10 @@ bool read_text_file(const std::string& path, std::string& text) {
   if (!fs::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), {});
+  auto size = static_cast<size_t>(fs::file_size(path, ec));
+  if (ec) return false;
+  text.resize(size);
+  in.read(text.data(), static_cast<std::streamsize>(size));
   return !in.bad();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/machine/ports.h"
 
 #include "platform/machine/clock.h"
+#include "platform/machine/internal.h"
 
 namespace {
 PortHandlers g_ports[0x10000];
@@ -16,6 +17,8 @@ void port_out8(uint16_t port, uint8_t value) {
   safe_point(NS_PER_US);
   const PortHandlers& h = g_ports[port];
   if (h.write != nullptr) h.write(h.device, port, value);
+  // An unmask or acknowledgement lets a waiting interrupt in before the next instruction.
+  if (machine_internal::g_delivery_requested) machine_internal::deliver_interrupts();
 }
 
 void port_claim(uint16_t port, PortHandlers handlers) { g_ports[port] = handlers; }

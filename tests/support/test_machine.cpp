@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -15,6 +14,7 @@ TestMachine::TestMachine(uint32_t heap_kb) {
   MachineConfig machine;
   machine.clock = ClockMode::SIMULATED;
   machine.heap_kb = heap_kb;
+  machine.start_ticks = TEST_START_TICKS;
   DosConfig dos;
   dos.drives.push_back({'C', root_});
   dos.current_host_dir = root_;
@@ -41,8 +41,14 @@ void TestMachine::write_file(const std::string& relative, const std::string& byt
 }
 
 std::string TestMachine::read_file(const std::string& relative) const {
-  std::ifstream in(fs::path(root_) / relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  fs::path p = fs::path(root_) / relative;
+  std::error_code ec;
+  auto size = static_cast<size_t>(fs::file_size(p, ec));
+  if (ec) return {};
+  std::string bytes(size, '\0');
+  std::ifstream in(p, std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  return bytes;
 }
 
 bool TestMachine::file_exists(const std::string& relative) const {

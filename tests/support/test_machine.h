@@ -5,6 +5,9 @@
 
 #include "platform/host/boot.h"
 
+// The BIOS clock starts at noon, not the host's time, so runs repeat exactly.
+constexpr int64_t TEST_START_TICKS = 0x1800B0 / 2;
+
 class TestMachine {
  public:
   explicit TestMachine(uint32_t heap_kb = 600);

@@ -1,0 +1,97 @@
+#include "platform/machine/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/machine/delay.h"
+#include "platform/machine/ports.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+struct Log {
+  std::vector<std::pair<int, Nanos>> seen;  // (tag, clock at delivery)
+};
+Log g_log;
+
+template <int TAG>
+void record(void*, Nanos) {
+  g_log.seen.push_back({TAG, clock_now()});
+}
+}  // namespace
+
+TEST(Clock, EventsRunInDueOrderEachAtItsOwnTime) {
+  TestMachine m;
+  g_log = Log{};
+  Nanos t0 = clock_now();
+  clock_schedule(t0 + 300 * NS_PER_US, record<3>, nullptr);
+  clock_schedule(t0 + 100 * NS_PER_US, record<1>, nullptr);
+  clock_schedule(t0 + 300 * NS_PER_US, record<4>, nullptr);  // same time: after 3
+  EventId gone = clock_schedule(t0 + 200 * NS_PER_US, record<2>, nullptr);
+  clock_cancel(gone);
+  delay(1);  // one wait past all of them
+  std::vector<std::pair<int, Nanos>> want = {
+      {1, t0 + 100 * NS_PER_US}, {3, t0 + 300 * NS_PER_US}, {4, t0 + 300 * NS_PER_US}};
+  // Only the test's events: the machine's own (timer, retrace) run too.
+  EXPECT_EQ(g_log.seen, want);
+  EXPECT_GE(clock_now(), t0 + NS_PER_MS);
+}
+
+TEST(Clock, SimulatedTimeMovesByCostsAndExactDelays) {
+  TestMachine m;
+  Nanos t0 = clock_now();
+  port_in8(0x300);
+  EXPECT_EQ(clock_now() - t0, NS_PER_US);
+  Nanos t1 = clock_now();
+  delay(2000);
+  EXPECT_EQ(clock_now() - t1, 2000 * NS_PER_MS);
+  Nanos t2 = clock_now();
+  delay(0);
+  EXPECT_EQ(clock_now(), t2);
+}
+
+TEST(Clock, RunOfIdenticalPollsJumpsToTheNextEvent) {
+  TestMachine m;
+  g_log = Log{};
+  Nanos due = clock_now() + 7 * NS_PER_MS;
+  clock_schedule(due, record<1>, nullptr);
+  int polls = 0;
+  while (g_log.seen.empty() && polls < 1000) {
+    poll_point();
+    ++polls;
+  }
+  ASSERT_EQ(g_log.seen.size(), 1u);
+  // A few polls, not thousands of microsecond steps.
+  EXPECT_LT(polls, 20);
+  EXPECT_TRUE(clock_polling_idle());
+  port_out8(0x300, 0);
+  EXPECT_FALSE(clock_polling_idle());
+}
+
+TEST(Clock, PollsSeparatedByOtherWorkDoNotJump) {
+  TestMachine m;
+  Nanos t0 = clock_now();
+  for (int i = 0; i < 50; ++i) {
+    port_out8(0x300, 0);
+    port_out8(0x300, 0);
+    poll_point(0);
+  }
+  EXPECT_EQ(clock_now() - t0, 100 * NS_PER_US);
+  EXPECT_FALSE(clock_polling_idle());
+}
+
+TEST(Clock, PollWaitsNoLaterThanTheAnswerCanChange) {
+  TestMachine m;
+  Nanos change = clock_now() + 20 * NS_PER_US;
+  for (int i = 0; i < 5 && clock_now() < change; ++i) poll_point(0, change);
+  EXPECT_EQ(clock_now(), change);
+}
+
+TEST(Clock, UnclaimedPortReadsAllOnes) {
+  TestMachine m;
+  for (uint16_t port : {uint16_t{0x0000}, uint16_t{0x0278}, uint16_t{0x0300}, uint16_t{0xFFFF}}) {
+    EXPECT_EQ(port_in8(port), 0xFF) << port;
+    port_out8(port, 0x12);  // vanishes
+    EXPECT_EQ(port_in8(port), 0xFF) << port;
+  }
+}
