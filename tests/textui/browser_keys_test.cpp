@@ -319,7 +319,7 @@ TEST_F(BrowseTest, DialogsKeepTheirClosingKeys) {
     help_shown = screen_text(10, 6, 8) == "F1  Help";
     return help_shown;
   });
-  feeder.add(Key{0x40, 0});  // F6
+  feeder.add(F6);
   feeder.add(ESC, [&] {
     colours_shown = screen_text(10, 6, 10) == "BACKGROUND";
     return colours_shown;

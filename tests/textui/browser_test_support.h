@@ -38,7 +38,8 @@ struct Key {
 };
 inline constexpr Key UP{0x48, 0}, DOWN{0x50, 0}, LEFT{0x4B, 0}, RIGHT{0x4D, 0};
 inline constexpr Key PGUP{0x49, 0}, PGDN{0x51, 0}, HOME{0x47, 0}, END{0x4F, 0};
-inline constexpr Key DEL{0x53, 0}, F1{0x3B, 0}, F3{0x3D, 0}, F4{0x3E, 0}, F9{0x43, 0};
+inline constexpr Key DEL{0x53, 0}, F1{0x3B, 0}, F2{0x3C, 0}, F3{0x3D, 0}, F4{0x3E, 0};
+inline constexpr Key F6{0x40, 0}, F9{0x43, 0};
 inline constexpr Key F10{0x44, 0};
 inline constexpr Key ENTER{0x1C, 13}, ESC{0x01, 27}, SPACE{0x39, ' '};
 inline Key character(char c) { return Key{0, static_cast<uint8_t>(c)}; }
