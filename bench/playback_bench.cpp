@@ -15,6 +15,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/host/boot.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/delay.h"
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
@@ -36,6 +37,7 @@ void boot(ClockMode mode) {
   dos.program_host_dir = "/tmp";
   dos.config_host_dir = "/tmp";
   boot_platform(machine, dos);
+  keyboard_set_exhausted_query([] { return false; });
   reset_animation_state();
   reset_timing_state();
 }
@@ -81,13 +83,18 @@ void play_pictures_at_fastest(benchmark::State& state, ClockMode mode) {
   change_speed(-2);
   set_picture_drawn_hook(count_down);
   constexpr uint32_t PER_RUN = 2000;
+  Nanos machine_time = 0;
   for (auto _ : state) {
     pictures_left = PER_RUN;
+    Nanos start = clock_now();
     benchmark::DoNotOptimize(play_animation());
+    machine_time += clock_now() - start;
   }
   set_picture_drawn_hook(nullptr);
-  state.counters["pictures/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * PER_RUN), benchmark::Counter::kIsRate);
+  const auto pictures = static_cast<double>(state.iterations() * PER_RUN);
+  state.counters["pictures/s"] = benchmark::Counter(pictures, benchmark::Counter::kIsRate);
+  state.counters["pictures_per_machine_s"] =
+      pictures / (static_cast<double>(machine_time) / static_cast<double>(NS_PER_S));
 }
 
 void BM_PicturesSimulatedTime(benchmark::State& state) {
@@ -161,8 +168,8 @@ void BM_RealTimeDelay(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PicturesSimulatedTime)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PicturesRealTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturesSimulatedTime)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PicturesRealTime)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScreenCopy);
 BENCHMARK(BM_PacingAtDefaultSpeed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealTimeDelay)
