@@ -251,8 +251,10 @@ TEST_F(Loader, LimitsOfTheTablesLoad) {
   for (int i = 0; i < 1000; ++i)
     a.pictures.push_back(zmw::solid_picture(1, 1, static_cast<uint8_t>(i)));
   for (int j = 0; j < 201; ++j) a.clips.push_back({zmw::Bytes{static_cast<uint8_t>(j)}, 0, {}});
-  a.frames = {999};
+  a.frames.assign(32767, 0);
+  a.frames.back() = 999;
   ASSERT_EQ(load(zmw::write_v3(a)), LOAD_OK);
+  EXPECT_EQ(mem_read16(far_add(animation.frame_list, 2 * 32766)), 999);
   EXPECT_EQ(mem_read8(animation.pictures.conventional[999]), static_cast<uint8_t>(999));
   EXPECT_EQ(mem_read8(animation.clip_table[200]), 200);
 }
@@ -266,7 +268,9 @@ TEST_F(Loader, CountsBeyondTheTablesAreRefusedBeforeAnyBlock) {
   for (int j = 0; j < 202; ++j) clips.clips.push_back({zmw::Bytes{1}, 0, {}});
   zmw::AnimationV3 most = small_animation();
   most.picture_count = 65535;
-  for (const zmw::AnimationV3* a : {&pictures, &clips, &most}) {
+  zmw::AnimationV3 list = small_animation();
+  list.frames.assign(32768, 0);
+  for (const zmw::AnimationV3* a : {&pictures, &clips, &most, &list}) {
     const uint32_t free_before = heap_free_bytes();
     EXPECT_EQ(load(zmw::write_v3(*a)), LOAD_FILE_ERROR) << a->pictures.size();
     EXPECT_EQ(heap_free_bytes(), free_before) << a->pictures.size();

@@ -99,8 +99,12 @@ LoadStatus load_body(uint16_t handle) {
   decode_texts();
   const LoadedHeader& h = animation.header;
   if (h.picture_count == 0 || h.frame_list_length == 0) return LOAD_FILE_ERROR;
-  // Beyond these the tables would overflow.
-  if (h.picture_count > MAX_PICTURES || h.sound_count > MAX_CLIPS) return LOAD_FILE_ERROR;
+  // Beyond these the tables would overflow, or the frame list would not
+  // fit the one read that fetches it.
+  if (h.picture_count > MAX_PICTURES || h.sound_count > MAX_CLIPS ||
+      h.frame_list_length > ZM_MAX_FRAME_LIST_LENGTH) {
+    return LOAD_FILE_ERROR;
+  }
 
   for (int i = 0; i < h.picture_count; ++i) {
     uint8_t side[2];
