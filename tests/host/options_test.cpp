@@ -1,0 +1,205 @@
+#include "platform/host/options.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/bios/keyboard_bios.h"
+#include "platform/host/entry.h"
+
+namespace {
+HostOptions parse_ok(const std::vector<std::string>& args,
+                     const std::vector<std::string>& inherited = {}) {
+  HostOptions out;
+  std::string error;
+  EXPECT_TRUE(parse_host_options(inherited, args, out, error)) << error;
+  return out;
+}
+
+std::string temp_dir() { return std::filesystem::temp_directory_path().string(); }
+}  // namespace
+
+TEST(HostOptions, ValidOptionsAndProgramArguments) {
+  HostOptions o = parse_ok({"--display=none", "FILM.ZM", "--clock=real",
+                            "--machine=heap=300,drive=D:" + temp_dir(), "--machine=drive=e:/",
+                            "HIDDEN", "--script=run.txt"});
+  EXPECT_TRUE(o.display_given);
+  EXPECT_EQ(o.display, DisplayKind::NONE);
+  EXPECT_TRUE(o.clock_given);
+  EXPECT_EQ(o.clock, ClockMode::REAL);
+  EXPECT_EQ(o.heap_kb, 300u);
+  ASSERT_EQ(o.drives.size(), 2u);
+  EXPECT_EQ(o.drives[0].letter, 'D');
+  EXPECT_EQ(o.drives[0].host_path, temp_dir());
+  EXPECT_EQ(o.drives[1].letter, 'E');
+  EXPECT_EQ(o.script_path, "run.txt");
+  EXPECT_EQ(o.program_args, (std::vector<std::string>{"FILM.ZM", "HIDDEN"}));
+  // Children get the machine, not the script.
+  EXPECT_EQ(join_machine_options(o.inherited),
+            "--display=none --clock=real --machine=heap=300,drive=D:" + temp_dir() +
+                " --machine=drive=e:/");
+
+  HostOptions d = parse_ok({});
+  EXPECT_FALSE(d.display_given);
+  EXPECT_FALSE(d.clock_given);
+  EXPECT_EQ(d.heap_kb, HEAP_KB_DEFAULT);
+  EXPECT_TRUE(d.program_args.empty());
+}
+
+TEST(HostOptions, InheritedOptionsAreDefaults) {
+  std::vector<std::string> env = split_machine_options("  --display=none  --machine=heap=200 ");
+  EXPECT_EQ(env, (std::vector<std::string>{"--display=none", "--machine=heap=200"}));
+  HostOptions o = parse_ok({"--machine=heap=400"}, env);
+  EXPECT_EQ(o.display, DisplayKind::NONE);
+  EXPECT_EQ(o.heap_kb, 400u);
+  EXPECT_EQ(join_machine_options(o.inherited),
+            "--display=none --machine=heap=200 --machine=heap=400");
+}
+
+TEST(HostOptions, ErrorsNameTheCulprit) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* culprit;
+  } cases[] = {
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"--display=tv"}, "--display=tv"},
+      {{"--display"}, "--display"},
+      {{"--clock=fast"}, "--clock=fast"},
+      {{"--machine=heap=15"}, "heap=15"},
+      {{"--machine=heap=609"}, "heap=609"},
+      {{"--machine=heap=12k"}, "heap=12k"},
+      {{"--machine=heap"}, "heap"},
+      {{"--machine="}, "--machine="},
+      {{"--machine=heap=100,"}, "malformed machine option"},
+      {{"--machine=drive=Z:/"}, "Z:/"},
+      {{"--machine=drive=D/tmp"}, "D/tmp"},
+      {{"--machine=drive=D:/no/such/folder/here"}, "/no/such/folder/here"},
+      {{"--machine=colour=red"}, "colour=red"},
+      {{"--machine=xms=1024"}, "xms=1024: not available yet"},
+      {{"--machine=card=sb"}, "card=sb: not available yet"},
+      {{"--audio=device"}, "--audio=device: not available yet"},
+      {{"--audio-out=all.wav"}, "--audio-out=all.wav: not available yet"},
+      {{"--audio=loud"}, "--audio=loud"},
+      {{"--script="}, "--script="},
+      {{"--help=me"}, "--help=me"},
+      {{"--"}, "--"},
+  };
+  for (const Case& c : cases) {
+    HostOptions out;
+    std::string error;
+    EXPECT_FALSE(parse_host_options({}, c.args, out, error)) << c.args[0];
+    EXPECT_NE(error.find(c.culprit), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+namespace {
+bool g_program_ran = false;
+int note_run(int, char**) {
+  g_program_ran = true;
+  return 0;
+}
+
+// Echoes every key it reads until the machine switches off.
+int echo_keys(int, char**) {
+  while (true) printf("%04x\n", bios_read_key());
+}
+
+struct ChildResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return s;
+}
+
+// Runs platform_main in a child process, as a program's main would.
+ChildResult run_child(std::vector<std::string> args, ProgramMain program = note_run) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    unsetenv("ZM_MACHINE");
+    args.insert(args.begin(), "zmview");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProgramInfo info{"zmview", "ZMVIEW.EXE", "Test program.", "[FILM]", false};
+    int status = platform_main(static_cast<int>(args.size()), argv.data(), info, program);
+    fflush(stdout);
+    // 99 marks a program that ran when it should not have.
+    _exit(g_program_ran && status == 0 ? 99 : status);
+  }
+  close(out[1]);
+  close(err[1]);
+  ChildResult r;
+  r.out = drain(out[0]);
+  r.err = drain(err[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  return r;
+}
+}  // namespace
+
+TEST(PlatformMain, RefusalsExitWithStatusTwoAndOneLine) {
+  const std::vector<std::string> cases[] = {
+      {"--bogus"},
+      {"--display=none", "--clock=never"},
+      {"--display=none", "--script=/no/such/script.txt"},
+      {"--display=none", "--machine=xms=64"},
+  };
+  for (const auto& args : cases) {
+    ChildResult r = run_child(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.err.rfind("zmview: ", 0), 0u) << r.err;
+  }
+}
+
+TEST(PlatformMain, VersionHelpAndARun) {
+  ChildResult v = run_child({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "zmview 3.1.0\n");
+  ChildResult h = run_child({"--help"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_NE(h.out.find("--display=window|terminal|none"), std::string::npos);
+  EXPECT_NE(h.out.find("[FILM]"), std::string::npos);
+  // A real start runs the program: 99 is what the child reports then.
+  ChildResult run = run_child({"--display=none"});
+  EXPECT_EQ(run.status, 99);
+  EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(PlatformMain, ScriptedKeysThenSwitchOffEndsWithStatusZero) {
+  std::string script =
+      (std::filesystem::temp_directory_path() / ("zm-script-" + std::to_string(getpid()))).string();
+  {
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("key a\nwait 1000\nkey F1\n", f);
+    fclose(f);
+  }
+  ChildResult r = run_child({"--display=none", "--script=" + script}, echo_keys);
+  std::filesystem::remove(script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1e61\n3b00\n");
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
