@@ -104,13 +104,6 @@ void vga_port_write(void*, uint16_t port, uint8_t value) {
   }
 }
 
-void frame_event(void* context, Nanos due) {
-  auto serial = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(context));
-  if (serial != g_vga.frame_event_serial) return;  // left over from an earlier reset
-  vga_check_memory();
-  clock_schedule(frame_start(frame_index(due) + 1), frame_event, context);
-}
-
 // One component of the 24-step hue circle of the 256-colour table.
 uint8_t hue_step(int j) {
   static const uint8_t RAMP[24] = {0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4,
@@ -120,7 +113,16 @@ uint8_t hue_step(int j) {
 
 }  // namespace
 
-VgaState& vga_state() { return g_vga; }
+VgaState& vga_state() {
+  // Program writes to video memory are noticed once a frame, when a backend
+  // looks; a clock event for it would end every idle poll at each frame.
+  Nanos now = clock_now();
+  if (now >= g_vga.next_memory_check) {
+    g_vga.next_memory_check = frame_start(frame_index(now) + 1);
+    vga_check_memory();
+  }
+  return g_vga;
+}
 
 void vga_mark_changed() { ++g_vga.generation; }
 
@@ -196,10 +198,8 @@ void vga_check_memory() {
 }
 
 void vga_reset() {
-  uint32_t serial = g_vga.frame_event_serial + 1;
   uint64_t generation = g_vga.generation + 1;
   g_vga = VgaState{};
-  g_vga.frame_event_serial = serial;
   g_vga.generation = generation;
   std::memcpy(g_vga.text_font, DEFAULT_FONT, sizeof g_vga.text_font);
   mem_copy_in(VGA_ROM_FONT, DEFAULT_FONT, sizeof DEFAULT_FONT);
@@ -220,6 +220,4 @@ void vga_reset() {
                         VGA_INPUT_STATUS_PORT}) {
     port_claim(port, handlers);
   }
-  clock_schedule(frame_start(frame_index(clock_now()) + 1), frame_event,
-                 reinterpret_cast<void*>(static_cast<uintptr_t>(serial)));
 }

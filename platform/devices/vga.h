@@ -64,15 +64,17 @@ struct VgaState {
   uint8_t status_repeats = 0;
   Nanos status_last_time = 0;
 
-  // What the screen showed at the last frame, to notice program writes.
-  uint32_t frame_event_serial = 0;
+  // What the screen showed at the last check, to notice program writes.
+  Nanos next_memory_check = 0;
   uint8_t shown_text[4000]{};
   uint8_t shown_graphics[GRAPHICS_WIDTH * GRAPHICS_HEIGHT]{};
 };
 
 // Mode 3 as after power-on: cleared text memory, default font and DAC,
-// ports claimed, the frame event running.
+// ports claimed.
 void vga_reset();
+// The first call in each frame also looks for program writes to the visible
+// video memory (vga_check_memory).
 VgaState& vga_state();
 void vga_mark_changed();
 
@@ -88,7 +90,7 @@ bool vga_in_retrace(Nanos t);
 // standard mapping).
 uint8_t vga_text_colour_register(uint8_t colour);
 // Notices writes into the visible video memory since the last call and bumps
-// `generation` if there were any. Runs at every frame start by itself.
+// `generation` if there were any.
 void vga_check_memory();
 
 // Display picture as the monitor shows it: text mode 640 x 350, mode 13h
