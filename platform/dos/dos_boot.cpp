@@ -29,6 +29,10 @@ constexpr uint8_t CRITICAL_AH_RETRY_ALLOWED = 0x10;
 // A handler that always answers retry on a disk that stays gone would hang
 // the program; after this many retries the call fails.
 constexpr int CRITICAL_MAX_RETRIES = 16;
+// Longer than any run of polls a program makes between steps of its own work
+// (a fade polls once a step, some steps write nothing), short enough that a
+// wait loop costs the host next to nothing before it sleeps.
+constexpr uint32_t DOS_POLLS_BEFORE_WAIT = 1000;
 
 // Without a program handler, Ctrl-C ends the program.
 void default_break_handler(CpuRegs&) { machine_power_off(); }
@@ -74,12 +78,21 @@ void take_break() {
 }  // namespace
 
 void dos_enter() {
+  ++dos_state.calls;
   safe_point(DOS_CALL_COST_NS);
   take_break();
 }
 
-void dos_enter_poll() {
-  poll_point(DOS_CALL_COST_NS);
+// The first polls of a run are plain calls: a program that polls between
+// steps of its own work must not lose time to a wait; a long run is a wait loop.
+void dos_enter_poll(DosPollRun& run) {
+  uint64_t call = ++dos_state.calls;
+  run.length = run.last_call + 1 == call ? run.length + 1 : 1;
+  run.last_call = call;
+  if (run.length > DOS_POLLS_BEFORE_WAIT)
+    poll_point(DOS_CALL_COST_NS);
+  else
+    safe_point(DOS_CALL_COST_NS);
   take_break();
 }
 
@@ -136,7 +149,7 @@ bool dos_critical_retry(int tries) {
 // --- 2Ch, 0Bh, 35h/25h ---
 
 DosTime dos_get_time() {
-  dos_enter_poll();
+  dos_enter_poll(dos_state.time_polls);
   uint32_t ticks = mem_read32(FarPtr{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET});
   constexpr uint64_t TICKS_PER_DAY = 0x1800B0;
   constexpr uint64_t HUNDREDTHS_PER_DAY = 24ull * 60 * 60 * 100;
@@ -151,7 +164,7 @@ DosTime dos_get_time() {
 }
 
 bool dos_input_status() {
-  dos_enter_poll();
+  dos_enter_poll(dos_state.input_polls);
   return keyboard_has_key();
 }
 

@@ -54,6 +54,12 @@ struct DosCritical {
   uint8_t code = 0;
 };
 
+// A run of one poll with no other DOS call between.
+struct DosPollRun {
+  uint64_t last_call = 0;
+  uint32_t length = 0;
+};
+
 struct DosState {
   DosDrive drives[DOS_DRIVE_COUNT];
   uint8_t current_drive = 2;
@@ -63,6 +69,8 @@ struct DosState {
   std::list<std::string> environment;  // list: getenv pointers stay put
   std::string program_dir, config_dir, machine_options;
   DosCritical critical;
+  uint64_t calls = 0;
+  DosPollRun input_polls, time_polls;
   void (*before_child)() = nullptr;
   void (*after_child)() = nullptr;
 };
@@ -72,7 +80,9 @@ void dos_reset_state();
 
 // Every service starts here: machine time, then a pending break (INT 23h).
 void dos_enter();
-void dos_enter_poll();
+// For services whose whole answer is a poll: a long run of them with nothing
+// else between lets the clock wait for the next event.
+void dos_enter_poll(DosPollRun& run);
 
 // Records a critical error and answers DOS_CRITICAL.
 uint16_t dos_note_critical(uint8_t drive, bool write, uint8_t code);

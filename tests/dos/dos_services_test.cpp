@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/devices/keyboard.h"
 #include "platform/dos/dos.h"
@@ -45,19 +46,16 @@ TEST(DosClock, TimeFromTheTickCount) {
 TEST(DosClock, MovesInTickStepsAcrossMidnight) {
   TestMachine m;
   set_ticks(0x1800B0 - 2);
-  DosTime before = dos_get_time();
-  // The BIOS timer moves the count on; DOS only reads it.
-  int changes = 0;
-  DosTime last = before;
-  for (int i = 0; i < 200; ++i) {
-    DosTime now = dos_get_time();
-    if (now.hundredths != last.hundredths || now.second != last.second) ++changes;
-    last = now;
+  // A program waiting for the clock to move: the BIOS timer moves the count
+  // on, through midnight; DOS only reads it.
+  std::vector<std::vector<int>> seen;
+  for (int i = 0; i < 100000 && seen.size() < 4; ++i) {
+    DosTime t = dos_get_time();
+    std::vector<int> now{t.hour, t.minute, t.second, t.hundredths};
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
   }
-  EXPECT_EQ(before.hour, 23);
-  EXPECT_GE(changes, 2);  // the polls let machine time reach the next ticks
-  EXPECT_EQ(last.hour, 0);
-  EXPECT_EQ(last.minute, 0);
+  EXPECT_EQ(seen, (std::vector<std::vector<int>>{
+                      {23, 59, 59, 89}, {23, 59, 59, 94}, {0, 0, 0, 0}, {0, 0, 0, 5}}));
 }
 
 // A program's critical-error handler: it records what DOS passed and answers
