@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/format/animation_format.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/machine/heap.h"
 #include "viewer/anim/loader.h"
