@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (status == LOAD_OK) {
     const LoadedHeader& h = animation.header;
-    if (h.picture_count == 0 || h.picture_count > MAX_PICTURES || h.sound_count > MAX_CLIPS)
+    if (h.picture_count == 0 || h.picture_count > MAX_PICTURES || h.sound_count > MAX_CLIPS ||
+        h.frame_list_length == 0 || h.frame_list_length > ZM_MAX_FRAME_LIST_LENGTH) {
       std::abort();
+    }
     for (int i = 0; i < h.picture_count; ++i) {
       if (animation.pictures.conventional[i].is_null()) std::abort();
     }
