@@ -56,27 +56,34 @@ uint8_t sky(int, int y, int, int) { return sky_at_row(y); }
 // A sun whose corners match the sky of the rows it crosses (it flies at y = 60).
 uint8_t sun(int x, int y, int w, int h) {
   double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
-  double r = std::sqrt(dx * dx + dy * dy) / (w / 2.0);
+  // A margin of sky all round, so the sun leaves no trail as it moves.
+  double r = std::sqrt(dx * dx + dy * dy) / (w / 2.0 - 2);
   if (r > 1.0) return sky_at_row(60 + y);
   return static_cast<uint8_t>(FIRE + 63 - static_cast<int>(r * 50));
 }
 
 uint8_t diamond(int x, int y, int w, int h) {
   int d = std::abs(x - w / 2) + std::abs(y - h / 2);
-  return d > w / 2 ? 0 : static_cast<uint8_t>(GRASS + 63 - d * 63 / (w / 2 + 1));
+  return d > w / 2 - 2 ? 0 : static_cast<uint8_t>(GRASS + 63 - d * 63 / (w / 2 + 1));
 }
 
 uint8_t ring(int x, int y, int w, int h) {
   double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
   double r = std::sqrt(dx * dx + dy * dy);
-  return r > w / 2.0 || r < w / 4.0 ? 0 : static_cast<uint8_t>(FIRE + static_cast<int>(r * 2) % 64);
+  return r > w / 2.0 - 2 || r < w / 4.0 ? 0
+                                        : static_cast<uint8_t>(FIRE + static_cast<int>(r * 2) % 64);
 }
 
-uint8_t stripes(int x, int y, int, int) {
+// Moving pictures keep a frame of background so they leave no trail.
+bool on_frame(int x, int y, int w, int h) { return x == 0 || y == 0 || x == w - 1 || y == h - 1; }
+
+uint8_t stripes(int x, int y, int w, int h) {
+  if (on_frame(x, y, w, h)) return 0;
   return static_cast<uint8_t>(GREY + ((x + y) / 6 % 2 == 0 ? 60 : 20));
 }
 
-uint8_t checker(int x, int y, int, int) {
+uint8_t checker(int x, int y, int w, int h) {
+  if (on_frame(x, y, w, h)) return 0;
   return static_cast<uint8_t>((x / 10 + y / 10) % 2 == 0 ? SKY + 50 : GRASS + 40);
 }
 
