@@ -5,6 +5,7 @@
 #include "platform/devices/default_font.h"
 #include "platform/devices/vga.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/cpu.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
 
@@ -308,4 +309,66 @@ void bios_set_graphics_font(FarPtr table, uint8_t row_specifier, uint8_t bytes_p
   s.graphics_font = table;
   s.graphics_font_height = bytes_per_glyph;
   s.graphics_rows = row_specifier == 1 ? 14 : row_specifier == 3 ? 43 : TEXT_ROWS;
+}
+
+void bios_video_interrupt(CpuRegs& regs) {
+  switch (regs.ah()) {
+    case 0x00:
+      bios_set_video_mode(regs.al());
+      break;
+    case 0x01:
+      bios_set_cursor_shape(regs.ch(), regs.cl());
+      break;
+    case 0x02:
+      bios_set_cursor_position(regs.dh(), regs.dl());
+      break;
+    case 0x03: {
+      uint8_t row = 0, column = 0;
+      bios_get_cursor_position(row, column);
+      regs.dx = static_cast<uint16_t>((row << 8) | column);
+      regs.cx = static_cast<uint16_t>((vga_state().cursor_start << 8) | vga_state().cursor_end);
+      break;
+    }
+    case 0x06:
+      bios_scroll_up(regs.al(), regs.bh(), regs.ch(), regs.cl(), regs.dh(), regs.dl());
+      break;
+    case 0x08: {
+      uint8_t character = 0, attribute = 0;
+      bios_read_char_attr(character, attribute);
+      regs.ax = static_cast<uint16_t>((attribute << 8) | character);
+      break;
+    }
+    case 0x09:
+      bios_write_char_attr(regs.al(), regs.bl(), regs.cx);
+      break;
+    case 0x0A:
+      bios_write_char(regs.al(), regs.bl(), regs.cx);
+      break;
+    case 0x0B:
+      if (regs.bh() == 0) bios_set_overscan(regs.bl());
+      break;
+    case 0x0E:
+      bios_teletype(regs.al(), regs.bl());
+      break;
+    case 0x0F: {
+      uint8_t mode = bios_get_video_mode();
+      regs.ax = static_cast<uint16_t>((columns() << 8) | mode);
+      regs.bx = static_cast<uint16_t>(regs.bx & 0x00FF);
+      break;
+    }
+    case 0x10:
+      if (regs.al() == 0x10) {
+        bios_set_dac_register(regs.bl(), regs.dh(), regs.ch(), regs.cl());
+      }
+      break;
+    case 0x11:
+      if (regs.al() == 0x00) {
+        bios_load_text_font(FarPtr{regs.es, regs.bp}, regs.cx, regs.dx, regs.bh(), regs.bl());
+      } else if (regs.al() == 0x21) {
+        bios_set_graphics_font(FarPtr{regs.es, regs.bp}, regs.bl(), static_cast<uint8_t>(regs.cx));
+      }
+      break;
+    default:
+      break;
+  }
 }

@@ -34,3 +34,8 @@ void bios_load_text_font(FarPtr table, uint16_t count, uint16_t first, uint8_t b
                          uint8_t block);
 // 11h/21h: graphics character table; row specifier 2 = 25 rows.
 void bios_set_graphics_font(FarPtr table, uint8_t row_specifier, uint8_t bytes_per_glyph);
+
+struct CpuRegs;
+// INT 10h by registers (AH = service) for the vector table; the services
+// above, plus 0Fh (mode, columns, page).
+void bios_video_interrupt(CpuRegs& regs);
