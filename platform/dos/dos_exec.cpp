@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,12 +165,21 @@ uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_c
     host_program = (user_shell && user_shell[0]) ? user_shell : "/bin/sh";
     args.push_back(host_program);
   } else {
-    const char* name = path.drive == DOS_PROGRAM_DRIVE && path.parts.size() == 1
-                           ? dos_program_host_name(path.parts[0])
-                           : nullptr;
-    if (name == nullptr || dos_state.program_dir.empty()) return DOS_ERROR_FILE_NOT_FOUND;
-    host_program = dos_state.program_dir + "/" + name;
-    if (access(host_program.c_str(), X_OK) != 0) return DOS_ERROR_FILE_NOT_FOUND;
+    // Only the installed programs run: on Z:, or a copy in a folder of a
+    // mapped drive under its host name.
+    const char* name = dos_program_host_name(path.parts.back());
+    if (name == nullptr) return DOS_ERROR_FILE_NOT_FOUND;
+    std::string folder;
+    uint16_t found = dos_with_critical(
+        [&] { return dos_resolve_folder(path.drive, path.parts, path.parts.size() - 1, folder); });
+    if (found != DOS_OK) return found == DOS_ERROR_FAIL_ON_INT24 ? found : DOS_ERROR_FILE_NOT_FOUND;
+    if (path.drive == DOS_PROGRAM_DRIVE) folder = dos_state.program_dir;
+    if (folder.empty()) return DOS_ERROR_FILE_NOT_FOUND;
+    host_program = (folder == "/" ? "" : folder) + "/" + name;
+    struct stat st {};
+    if (stat(host_program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        access(host_program.c_str(), X_OK) != 0)
+      return DOS_ERROR_FILE_NOT_FOUND;
     args.push_back(host_program);
     for (size_t i = 1; argv != nullptr && argv[0] != nullptr && argv[i] != nullptr; ++i)
       args.emplace_back(argv[i]);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -195,7 +196,7 @@ class DosExec : public ::testing::Test {
                  "out=\"$ZM_TEST_OUT\"\n"
                  "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
                  "pwd >> \"$out\"\n"
-                 "printf '%s\\n' \"$PROMPT\" \"$ZM_MACHINE\" >> \"$out\"\n"
+                 "printf '%s\\n' \"$PROMPT\" \"$ZM_MACHINE\" \"$PATH\" >> \"$out\"\n"
                  "exit 3\n");
     chmod(m.host_path("bin/zm-conv").c_str(), 0755);
     DosConfig c;
@@ -219,16 +220,29 @@ TEST_F(DosExec, RunsTheInstalledProgramWithArgumentsDirectoryAndEnvironment) {
   EXPECT_EQ(code, 3);
   std::string expected = "FILM.ZM\na;b $(echo no) `x`\n" +
                          std::filesystem::canonical(m.host_path("work dir")).string() +
-                         "\n[ZM VIEWER] $p$g\n--display=none --clock=sim\n";
+                         "\n[ZM VIEWER] $p$g\n--display=none --clock=sim\n" +
+                         std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + "\n";
   EXPECT_EQ(m.read_file("out.txt"), expected);
+}
+
+TEST_F(DosExec, InstalledProgramInAFolderOfAMappedDrive) {
+  const char* argv[] = {"C:\\BIN\\ZM-CONV.EXE", "HIDDEN", nullptr};
+  uint16_t code = 0;
+  ASSERT_EQ(dos_chdir("\\"), DOS_OK);
+  ASSERT_EQ(dos_exec("C:\\BIN\\ZM-CONV.EXE", argv, code), DOS_OK);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(m.read_file("out.txt").substr(0, 7), "HIDDEN\n");
 }
 
 TEST_F(DosExec, MissingProgramsAreNotFound) {
   const char* argv[] = {"X", nullptr};
   uint16_t code = 77;
+  m.write_file("bin/other.exe", "#!/bin/sh\n");
+  chmod(m.host_path("bin/other.exe").c_str(), 0755);
   struct Case {
     const char* program;
-  } cases[] = {{"Z:\\ZMCONV12.EXE"}, {"Z:\\NOTHING.EXE"}, {"C:\\BIN\\ZM-CONV"}, {"Q:\\A.EXE"}};
+  } cases[] = {{"Z:\\ZMCONV12.EXE"},   {"Z:\\NOTHING.EXE"}, {"C:\\BIN\\ZM-CONV"},
+               {"C:\\BIN\\OTHER.EXE"}, {"C:\\ZM-CONV.EXE"}, {"Q:\\A.EXE"}};
   for (const Case& c : cases) {
     EXPECT_EQ(dos_exec(c.program, argv, code), DOS_ERROR_FILE_NOT_FOUND) << c.program;
     EXPECT_EQ(code, 0);
