@@ -1,0 +1,160 @@
+// The terminal backend in a real terminal: the probe program runs in a tmux
+// pane of our own, keys come from send-keys, the screen from capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/host_e2e.h"
+
+namespace {
+
+class TmuxPane {
+ public:
+  explicit TmuxPane(const TempFolder& folder) : folder_(folder) {
+    static int serial = 0;
+    socket_ = "zmhost-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+  }
+  ~TmuxPane() { tmux("kill-server"); }
+
+  // Runs the probe in a shell that notes the terminal's modes before and
+  // after, and the probe's exit status.
+  bool start() {
+    std::string f = folder_.path("");
+    std::string command = "unset DISPLAY WAYLAND_DISPLAY; stty -g > " + f +
+                          "before; ZM_PROBE_LOG=" + f + "log " + probe_program() +
+                          " --display=terminal; echo $? > " + f + "status; stty -g > " + f +
+                          "after; exec sleep 600";
+    bool ok = false;
+    shell_output(
+        "tmux -f /dev/null -L " + socket_ + " new-session -d -x 100 -y 30 '" + command + "' 2>&1",
+        &ok);
+    return ok && wait_until([&] { return log_has("READY"); }, 20) &&
+           wait_until([&] { return capture().find("BACKEND PROBE") != std::string::npos; }, 20);
+  }
+
+  std::string tmux(const std::string& args) const {
+    return shell_output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+  }
+  void send(const std::string& key) const { tmux("send-keys " + key); }
+  std::string capture(bool colours = false) const {
+    return tmux(std::string("capture-pane -p") + (colours ? " -e" : ""));
+  }
+  std::vector<std::string> capture_lines() const {
+    std::vector<std::string> lines;
+    std::string text = capture(), line;
+    for (char c : text) {
+      if (c == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return lines;
+  }
+  std::string modes() const {
+    std::string s = tmux("display -p '#{alternate_on} #{cursor_flag}'");
+    return s.substr(0, s.find('\n'));
+  }
+  std::vector<std::string> log() const { return read_lines(folder_.path("log")); }
+  bool log_has(const std::string& prefix) const {
+    for (const std::string& line : log()) {
+      if (line.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  pid_t probe_pid() const {
+    for (const std::string& line : log()) {
+      if (line.rfind("READY ", 0) == 0) return std::stoi(line.substr(6));
+    }
+    return -1;
+  }
+  bool ended() const {
+    return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, 20);
+  }
+  std::string status() const { return read_text(folder_.path("status")); }
+  bool modes_restored() const {
+    std::string before = read_text(folder_.path("before"));
+    return !before.empty() && before == read_text(folder_.path("after"));
+  }
+
+ private:
+  const TempFolder& folder_;
+  std::string socket_;
+};
+
+bool have_tmux() { return tool_available("tmux"); }
+
+TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  TmuxPane pane(folder);
+  ASSERT_TRUE(pane.start());
+  EXPECT_EQ(pane.modes(), "1 0");  // alternate screen, cursor hidden
+
+  std::vector<std::string> rows = pane.capture_lines();
+  ASSERT_GE(rows.size(), 14u);
+  std::string line;
+  for (int i = 0; i < 39; ++i) line += "─";
+  EXPECT_EQ(rows[3].substr(10), "┌" + line + "┐▄");
+  EXPECT_EQ(rows[5].substr(10, 14), "│ Frame text");
+  EXPECT_EQ(rows[9].substr(10), "└" + line + "┘█");
+  // Escape, bell, CSI and the rest arrive as their code page pictures.
+  EXPECT_EQ(rows[13], "  RAW: ←•¢←[2J◘♪◙ ⌂");
+
+  std::string coloured = pane.capture(true);
+  EXPECT_NE(coloured.find("48;2;0;89;142"), std::string::npos);     // DAC 1 = (0, 22, 35)
+  EXPECT_NE(coloured.find("48;2;170;170;170"), std::string::npos);  // the window
+  EXPECT_NE(coloured.find("38;2;255;255;255m\x1b[48;2;170;0;0"), std::string::npos);
+
+  const std::pair<const char*, const char*> keys[] = {
+      {"F1", "3B00"},     {"Up", "4800"},    {"Down", "5000"}, {"Left", "4B00"},
+      {"Right", "4D00"},  {"Home", "4700"},  {"End", "4F00"},  {"PPage", "4900"},
+      {"NPage", "5100"},  {"IC", "5200"},    {"DC", "5300"},   {"F5", "3F00"},
+      {"F10", "4400"},    {"F12", "8600"},   {"S-F1", "5400"}, {"C-F1", "5E00"},
+      {"Escape", "011B"}, {"a", "1E61"},     {"A", "1E41"},    {"+", "0D2B"},
+      {"'*'", "092A"},    {"Enter", "1C0D"}, {"Tab", "0F09"},  {"BSpace", "0E08"},
+  };
+  std::vector<std::string> expected = {pane.log()[0]};
+  for (auto [name, code] : keys) {
+    pane.send(name);
+    expected.push_back(code);
+    // A lone Esc is told from a sequence by the pause after it.
+    ASSERT_TRUE(wait_until([&] { return pane.log().size() == expected.size(); }, 10)) << name;
+  }
+  EXPECT_EQ(pane.log(), expected);
+
+  pane.send("g");
+  ASSERT_TRUE(wait_until([&] { return pane.capture().rfind("▀▀▀▀", 0) == 0; }, 10));
+  std::string picture = pane.capture(true);
+  EXPECT_NE(picture.find("38;2;170;0;0m\x1b[48;2;170;0;0m▀"), std::string::npos);
+  EXPECT_NE(picture.find("38;2;255;255;255m\x1b[48;2;255;255;255m▀"), std::string::npos);
+
+  pane.send("q");
+  ASSERT_TRUE(pane.ended());
+  EXPECT_EQ(pane.status(), "0\n");
+  EXPECT_TRUE(pane.modes_restored());
+  EXPECT_EQ(pane.modes(), "0 1");
+}
+
+TEST(TerminalEndToEnd, SignalsLeaveTheTerminalAsFound) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    TempFolder folder;
+    TmuxPane pane(folder);
+    ASSERT_TRUE(pane.start()) << signal_number;
+    pid_t pid = pane.probe_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signal_number), 0);
+    ASSERT_TRUE(pane.ended()) << signal_number;
+    EXPECT_EQ(pane.status(), std::to_string(128 + signal_number) + "\n");
+    EXPECT_TRUE(pane.modes_restored()) << signal_number;
+    EXPECT_EQ(pane.modes(), "0 1") << signal_number;
+  }
+}
+
+}  // namespace

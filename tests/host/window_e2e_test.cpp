@@ -1,0 +1,229 @@
+// The window backend on a virtual X display: the probe program's window is
+// typed into with xdotool and photographed with ImageMagick's import; the
+// photograph must be the probe's own dump-png, scaled to 4:3 without blur.
+// Closing the window is tried in-process, since without a window manager
+// nothing else can ask a window to close.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/devices/keyboard.h"
+#include "platform/host/backend.h"
+#include "platform/host/window_backend.h"
+#include "platform/machine/machine.h"
+#include "tests/host/host_e2e.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+bool have_window_tools(std::string* missing) {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (!tool_available(tool)) {
+      *missing = tool;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Pixels of the window that differ from the dump scaled into the 4:3 area
+// SDL letterboxes (nearest neighbour: each window pixel must be a dump
+// pixel at, or next to, where it maps), plus any non-black letterbox pixel.
+int differing_pixels(const RgbImage& shot, const RgbImage& dump) {
+  double scale = std::min(shot.width / double(WINDOW_LOGICAL_WIDTH),
+                          shot.height / double(WINDOW_LOGICAL_HEIGHT));
+  int vw = int(WINDOW_LOGICAL_WIDTH * scale), vh = int(WINDOW_LOGICAL_HEIGHT * scale);
+  int vx = (shot.width - vw) / 2, vy = (shot.height - vh) / 2;
+  int differing = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      uint32_t seen = shot.at(x, y);
+      if (x < vx || x >= vx + vw || y < vy || y >= vy + vh) {
+        differing += seen != 0;
+        continue;
+      }
+      int sx = int((x - vx + 0.5) * dump.width / vw), sy = int((y - vy + 0.5) * dump.height / vh);
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy) {
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          int px = sx + dx, py = sy + dy;
+          found =
+              px >= 0 && py >= 0 && px < dump.width && py < dump.height && dump.at(px, py) == seen;
+        }
+      }
+      differing += !found;
+    }
+  }
+  return differing;
+}
+
+class ProbeWindow {
+ public:
+  ProbeWindow(const TempFolder& folder, const XvfbDisplay& display)
+      : folder_(folder), display_(display) {}
+  ~ProbeWindow() { stop_process(pid_); }
+
+  bool start() {
+    pid_ = spawn_process({probe_program(), "--display=window"},
+                         {"DISPLAY=" + display_.name(), "ZM_PROBE_LOG=" + folder_.path("log"),
+                          "ZM_PROBE_PNG=" + folder_.path("dump.png")},
+                         folder_.path("output"));
+    if (pid_ < 0 || !wait_until([&] { return !log().empty(); }, 20)) return false;
+    return wait_until(
+        [&] {
+          window_ = trim(x("xdotool search --name '^zm_backend_probe$'"));
+          return !window_.empty() && window_.find('\n') == std::string::npos;
+        },
+        20);
+  }
+  std::string x(const std::string& command) const {
+    return shell_output("DISPLAY=" + display_.name() + " " + command + " 2>/dev/null");
+  }
+  void keys(const std::string& names) const {
+    x("xdotool windowfocus --sync " + window_ + " key --delay 30 " + names);
+  }
+  std::vector<std::string> log() const { return read_lines(folder_.path("log")); }
+  bool wait_log(size_t lines) const {
+    return wait_until([&] { return log().size() >= lines; }, 10);
+  }
+  // A dump-png by the probe, then a photograph once the window has shown it.
+  bool dump_and_photograph(RgbImage& dump, RgbImage& shot) const {
+    size_t before = log().size();
+    keys("d");
+    if (!wait_log(before + 2) || log().back() != "DUMPED") return false;
+    // The window presents within a frame or two; photograph until it matches
+    // or a generous while has passed.
+    bool ok = read_png(folder_.path("dump.png"), dump);
+    wait_until(
+        [&] {
+          x("import -window " + window_ + " png:" + folder_.path("shot.png"));
+          return ok && read_png(folder_.path("shot.png"), shot) &&
+                 differing_pixels(shot, dump) == 0;
+        },
+        5);
+    return ok && shot.width > 0;
+  }
+  int exit_status(double seconds) {
+    int status = wait_process(pid_, seconds);
+    if (status >= 0) pid_ = -1;
+    return status;
+  }
+
+ private:
+  static std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+  }
+  const TempFolder& folder_;
+  const XvfbDisplay& display_;
+  pid_t pid_ = -1;
+  std::string window_;
+};
+
+TEST(WindowEndToEnd, ShowsTheScreenAsDumpedTakesKeysAndQuits) {
+  std::string missing;
+  if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
+  TempFolder folder;
+  XvfbDisplay display;
+  ASSERT_TRUE(display.start(folder));
+  ProbeWindow probe(folder, display);
+  ASSERT_TRUE(probe.start());
+
+  probe.keys("F1 Up Escape a shift+a KP_Add KP_Subtract KP_Multiply KP_Divide ctrl+F1 alt+x");
+  const std::vector<std::string> codes = {"3B00", "4800", "011B", "1E61", "1E41", "4E2B",
+                                          "4A2D", "372A", "352F", "5E00", "2D00"};
+  ASSERT_TRUE(probe.wait_log(1 + codes.size()));
+  std::vector<std::string> log = probe.log();
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), codes);
+
+  RgbImage dump, shot;
+  ASSERT_TRUE(probe.dump_and_photograph(dump, shot));
+  EXPECT_EQ(dump.width, 640);
+  EXPECT_EQ(dump.height, 350);
+  EXPECT_EQ(shot.width * 3, shot.height * 4) << shot.width << "x" << shot.height;
+  EXPECT_EQ(differing_pixels(shot, dump), 0);
+
+  RgbImage text_dump = dump;
+  probe.keys("g");
+  ASSERT_TRUE(probe.dump_and_photograph(dump, shot));
+  EXPECT_GT(differing_pixels(shot, text_dump), 10000);  // the comparison does tell pictures apart
+  EXPECT_EQ(dump.width, 320);
+  EXPECT_EQ(dump.height, 200);
+  EXPECT_EQ(differing_pixels(shot, dump), 0);
+
+  probe.keys("q");
+  EXPECT_EQ(probe.exit_status(10), 0);
+}
+
+// In-process: a real window on our own display, events pushed through SDL.
+class WindowBackendOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string missing;
+    if (!tool_available("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(display_.start(folder_));
+    setenv("DISPLAY", display_.name().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(window_display_available());
+    std::string error;
+    backend_ = make_window_backend("zm_backend_test", &error);
+    ASSERT_NE(backend_, nullptr) << error;
+    backend_->pump();
+  }
+  void TearDown() override {
+    if (backend_) backend_->shutdown();
+  }
+  static SDL_Window* window() {
+    for (Uint32 id = 1; id < 16; ++id) {
+      if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    }
+    return nullptr;
+  }
+  static void push_key(SDL_Keycode key, Uint16 modifiers) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window());
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = modifiers;
+    SDL_PushEvent(&e);
+  }
+
+  TempFolder folder_;
+  XvfbDisplay display_;
+  TestMachine machine_;
+  std::unique_ptr<DisplayBackend> backend_;
+};
+
+TEST_F(WindowBackendOnDisplay, ClosingTheWindowSwitchesTheMachineOff) {
+  ASSERT_NE(window(), nullptr);
+  EXPECT_TRUE(backend_->interactive());
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(window());
+  SDL_PushEvent(&e);
+  EXPECT_THROW(backend_->pump(), MachinePowerOff);
+}
+
+TEST_F(WindowBackendOnDisplay, AltEnterTogglesFullScreenAndTypesNothing) {
+  ASSERT_NE(window(), nullptr);
+  keyboard_reset();
+  push_key(SDLK_RETURN, KMOD_LALT);
+  backend_->pump();
+  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  push_key(SDLK_RETURN, KMOD_LALT);
+  backend_->pump();
+  EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_FALSE(keyboard_has_key());
+
+  push_key(SDLK_RETURN, 0);
+  backend_->pump();
+  ASSERT_TRUE(keyboard_has_key());
+  EXPECT_EQ(keyboard_pop(), 0x1C0D);
+}
+
+}  // namespace
