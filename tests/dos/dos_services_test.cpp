@@ -1,4 +1,5 @@
 // The DOS clock, the critical-error and break vectors, the environment, exec.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +258,44 @@ TEST_F(DosExec, ShellOnlyInteractivelyAndOnlyAsItself) {
   if (isatty(0)) GTEST_SKIP() << "stdin is a terminal: the shell would start";
   const char* shell[] = {"Z:\\COMMAND.COM", "/C", "command.com", nullptr};
   EXPECT_EQ(dos_exec("Z:\\COMMAND.COM", shell, code), DOS_ERROR_FILE_NOT_FOUND);
+}
+
+// The interpreter on a terminal of our own: the shell reads what we typed
+// ahead, runs it in the current DOS directory with the DOS prompt, and exits.
+TEST_F(DosExec, ShellRunsInTheTerminalAndAnswersItsExitCode) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  std::string typed = "printf '%s|%s\\n' \"$PROMPT\" \"$(pwd)\" > \"$ZM_TEST_OUT\"; exit 4\n";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  int saved[3] = {dup(0), dup(1), dup(2)};
+  for (int fd = 0; fd < 3; ++fd) dup2(terminal, fd);
+  const char* old_shell = std::getenv("SHELL");
+  std::string saved_shell = old_shell ? old_shell : "";
+  setenv("SHELL", "/bin/sh", 1);
+
+  const char* argv[] = {"Z:\\COMMAND.COM", "/C", "command.com", nullptr};
+  uint16_t code = 0;
+  uint16_t result = dos_exec("Z:\\COMMAND.COM", argv, code);
+
+  for (int fd = 0; fd < 3; ++fd) {
+    dup2(saved[fd], fd);
+    close(saved[fd]);
+  }
+  if (old_shell)
+    setenv("SHELL", saved_shell.c_str(), 1);
+  else
+    unsetenv("SHELL");
+  close(terminal);
+  close(master);
+  ASSERT_EQ(result, DOS_OK);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(
+      m.read_file("out.txt"),
+      "[ZM VIEWER] $p$g|" + std::filesystem::canonical(m.host_path("work dir")).string() + "\n");
 }
 
 }  // namespace
