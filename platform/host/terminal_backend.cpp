@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/devices/vga.h"
+#include "platform/dos/dos_boot.h"
 #include "platform/host/backend.h"
 #include "platform/host/pc_keys.h"
 #include "platform/host/terminal_keys.h"
@@ -44,6 +45,7 @@ struct TerminalHost {
   struct sigaction previous[SIGNAL_COUNT] {};
   std::terminate_handler previous_terminate = nullptr;
   bool atexit_registered = false;
+  bool redraw = false;  // someone else wrote to the terminal
 };
 
 TerminalHost g_terminal;
@@ -110,6 +112,16 @@ void enter_terminal() {
   write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
 }
 
+// A child program (the user's shell) gets the terminal as we found it, and
+// the screen is drawn anew once it is ours again.
+void before_child() { restore_terminal(); }
+
+void after_child() {
+  if (g_terminal.active) return;
+  enter_terminal();
+  g_terminal.redraw = true;
+}
+
 termios raw_modes(const termios& from) {
   termios t = from;
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
@@ -162,11 +174,12 @@ class TerminalBackend final : public DisplayBackend {
   TerminalBackend() {
     install_handlers();
     enter_terminal();
+    dos_set_child_hooks(before_child, after_child);
   }
   ~TerminalBackend() override { shutdown(); }
 
   void pump() override {
-    if (done_) return;
+    if (done_ || !g_terminal.active) return;
     read_keys();
     notice_reset_terminal();
     show_screen();
@@ -181,6 +194,7 @@ class TerminalBackend final : public DisplayBackend {
     if (g_terminal.keep_final_screen && vga_state().mode == VideoMode::TEXT_80X25) {
       lines = final_screen_lines();
     }
+    dos_set_child_hooks(nullptr, nullptr);
     restore_terminal();
     write_all(lines.data(), lines.size());
     remove_handlers();
@@ -219,7 +233,7 @@ class TerminalBackend final : public DisplayBackend {
     constexpr tcflag_t WATCHED = ICANON | ECHO | ISIG;
     if ((now.c_lflag & WATCHED) == (g_terminal.raw.c_lflag & WATCHED)) return;
     enter_terminal();
-    shown_ = TerminalGrid{};
+    g_terminal.redraw = true;
   }
 
   void show_screen() {
@@ -228,6 +242,10 @@ class TerminalBackend final : public DisplayBackend {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns = size.ws_col;
       rows = size.ws_row;
+    }
+    if (g_terminal.redraw) {
+      g_terminal.redraw = false;
+      shown_ = TerminalGrid{};
     }
     const VgaState& vga = vga_state();
     bool resized = columns != shown_.columns || rows != shown_.rows;

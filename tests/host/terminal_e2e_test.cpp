@@ -24,7 +24,7 @@ class TmuxPane {
   // after, and the probe's exit status.
   bool start() {
     std::string f = folder_.path("");
-    std::string command = "unset DISPLAY WAYLAND_DISPLAY; stty -g > " + f +
+    std::string command = "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh; stty -g > " + f +
                           "before; ZM_PROBE_LOG=" + f + "log " + probe_program() +
                           " --display=terminal; echo $? > " + f + "status; stty -g > " + f +
                           "after; exec sleep 600";
@@ -155,6 +155,30 @@ TEST(TerminalEndToEnd, SignalsLeaveTheTerminalAsFound) {
     EXPECT_TRUE(pane.modes_restored()) << signal_number;
     EXPECT_EQ(pane.modes(), "0 1") << signal_number;
   }
+}
+
+TEST(TerminalEndToEnd, TheDosShellGetsTheTerminalAsFoundAndGivesItBack) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  TmuxPane pane(folder);
+  ASSERT_TRUE(pane.start());
+  pane.send("s");
+  // The shell's prompt on the normal screen, in the modes we found.
+  ASSERT_TRUE(wait_until([&] { return pane.modes() == "0 1"; }, 10));
+  pane.send("'stty -g > " + folder.path("shell") + "; exit' Enter");
+  ASSERT_TRUE(wait_until([&] { return pane.log_has("SHELL"); }, 10));
+  EXPECT_EQ(pane.log().back(), "SHELL 0");
+  EXPECT_EQ(read_text(folder.path("shell")), read_text(folder.path("before")));
+  // Ours again: alternate screen, raw keys, the whole screen drawn anew.
+  ASSERT_TRUE(wait_until([&] { return pane.modes() == "1 0"; }, 10));
+  ASSERT_TRUE(
+      wait_until([&] { return pane.capture().find("BACKEND PROBE") != std::string::npos; }, 10));
+  EXPECT_NE(pane.capture().find("RAW: ←•¢←[2J◘♪◙ ⌂"), std::string::npos);
+  pane.send("F1");
+  ASSERT_TRUE(wait_until([&] { return pane.log().back() == "3B00"; }, 10));
+  pane.send("q");
+  ASSERT_TRUE(pane.ended());
+  EXPECT_TRUE(pane.modes_restored());
 }
 
 }  // namespace

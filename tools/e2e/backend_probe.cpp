@@ -4,6 +4,7 @@
 // the host file named by ZM_PROBE_LOG.
 //   q  quit          g  mode 13h test picture      t  back to the text screen
 //   d  dump-png to the host file named by ZM_PROBE_PNG, then log "DUMPED"
+//   s  the DOS shell (the user's shell, in the terminal), then log "SHELL n"
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "platform/bios/keyboard_bios.h"
 #include "platform/bios/video_bios.h"
+#include "platform/dos/dos.h"
 #include "platform/host/dumps.h"
 #include "platform/host/entry.h"
 #include "platform/machine/memory.h"
@@ -121,6 +123,14 @@ int probe_main(int, char**) {
       continue;
     }
     show_keys();
+    if (c == 's') {
+      const char* argv[] = {"Z:\\COMMAND.COM", nullptr};
+      uint16_t code = 0;
+      uint16_t result = dos_exec(argv[0], argv, code);
+      char text[32];
+      std::snprintf(text, sizeof text, "SHELL %u", result);
+      log_line(text);
+    }
     if (c == 'd') {
       const char* png = std::getenv("ZM_PROBE_PNG");
       log_line(png != nullptr && dump_png(png) ? "DUMPED" : "DUMP FAILED");
