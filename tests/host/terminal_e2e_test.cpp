@@ -22,9 +22,10 @@ class TmuxPane {
 
   // Runs the probe in a shell that notes the terminal's modes before and
   // after, and the probe's exit status.
-  bool start() {
+  bool start(bool keep_final_screen = false) {
     std::string f = folder_.path("");
-    std::string command = "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh; stty -g > " + f +
+    std::string command = std::string(keep_final_screen ? "export ZM_PROBE_KEEP=1; " : "") +
+                          "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh; stty -g > " + f +
                           "before; ZM_PROBE_LOG=" + f + "log " + probe_program() +
                           " --display=terminal; echo $? > " + f + "status; stty -g > " + f +
                           "after; exec sleep 600";
@@ -139,6 +140,23 @@ TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
   EXPECT_EQ(pane.status(), "0\n");
   EXPECT_TRUE(pane.modes_restored());
   EXPECT_EQ(pane.modes(), "0 1");
+  EXPECT_EQ(pane.capture().find("BACKEND PROBE"), std::string::npos);
+}
+
+TEST(TerminalEndToEnd, AConsoleProgramLeavesItsLastScreenBehind) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  TmuxPane pane(folder);
+  ASSERT_TRUE(pane.start(true));
+  pane.send("q");
+  ASSERT_TRUE(pane.ended());
+  EXPECT_TRUE(pane.modes_restored());
+  EXPECT_EQ(pane.modes(), "0 1");
+  std::string screen = pane.capture();
+  EXPECT_NE(screen.find("BACKEND PROBE"), std::string::npos);
+  EXPECT_NE(screen.find("│ Frame text"), std::string::npos);
+  EXPECT_NE(screen.find("RAW: ←•¢←[2J◘♪◙ ⌂"), std::string::npos);
+  EXPECT_NE(screen.find("  KEYS:\n"), std::string::npos);
 }
 
 TEST(TerminalEndToEnd, SignalsLeaveTheTerminalAsFound) {

@@ -1,7 +1,8 @@
 // A small program on the virtual PC for the backend tests: it shows a known
 // text screen (a shadowed window, control bytes in text memory, a row of
 // keys read) and logs every keystroke it reads, one "SSCC" hex line each, to
-// the host file named by ZM_PROBE_LOG.
+// the host file named by ZM_PROBE_LOG. With ZM_PROBE_KEEP set it ends as a
+// console program does, its last screen left in the terminal.
 //   q  quit          g  mode 13h test picture      t  back to the text screen
 //   d  dump-png to the host file named by ZM_PROBE_PNG, then log "DUMPED"
 //   s  the DOS shell (the user's shell, in the terminal), then log "SHELL n"
@@ -16,6 +17,7 @@
 #include "platform/dos/dos.h"
 #include "platform/host/dumps.h"
 #include "platform/host/entry.h"
+#include "platform/host/terminal_backend.h"
 #include "platform/machine/memory.h"
 
 namespace {
@@ -143,6 +145,7 @@ int probe_main(int, char**) {
 int main(int argc, char** argv) {
   const char* log_path = std::getenv("ZM_PROBE_LOG");
   if (log_path != nullptr) g_log = std::fopen(log_path, "a");
+  terminal_set_keep_final_screen(std::getenv("ZM_PROBE_KEEP") != nullptr);
   ProgramInfo info{"zm_backend_probe", "PROBE.EXE", "Shows a test screen and logs its keys.", "",
                    false};
   int status = platform_main(argc, argv, info, probe_main);
