@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/dos/dos_internal.h"
@@ -28,14 +29,19 @@ std::string alias_part(const std::string& s) {
   return out;
 }
 
-std::string make_alias(const std::string& host_name, const std::set<std::string>& taken) {
+// `next` remembers, per stem and extension, the number to try first, so a
+// folder of many similar long names is named in one pass.
+std::string make_alias(const std::string& host_name, const std::set<std::string>& taken,
+                       std::map<std::string, unsigned>& next) {
   size_t first = host_name.find_first_not_of('.');
   std::string s = first == std::string::npos ? std::string() : host_name.substr(first);
   size_t dot = s.rfind('.');
   std::string stem = alias_part(dot == std::string::npos ? s : s.substr(0, dot));
   std::string ext = dot == std::string::npos ? "" : alias_part(s.substr(dot + 1)).substr(0, 3);
   if (stem.empty()) stem = "_";
-  for (unsigned n = 1;; ++n) {
+  stem.resize(std::min<size_t>(stem.size(), 8));
+  unsigned& n = next[stem + "." + ext];
+  for (n = std::max(n, 1u);; ++n) {
     std::string suffix = "~" + std::to_string(n);
     std::string candidate = stem.substr(0, 8 - suffix.size()) + suffix;
     if (!ext.empty()) candidate += "." + ext;
@@ -140,13 +146,14 @@ void dos_assign_names(std::vector<std::string>& host_names, std::vector<std::str
   std::sort(host_names.begin(), host_names.end());
   dos_names.assign(host_names.size(), std::string());
   std::set<std::string> taken;
+  std::map<std::string, unsigned> next;
   for (size_t i = 0; i < host_names.size(); ++i) {
     std::string own;
     if (dos_fits_83(host_names[i], own) && taken.insert(own).second) dos_names[i] = own;
   }
   for (size_t i = 0; i < host_names.size(); ++i) {
     if (!dos_names[i].empty()) continue;
-    dos_names[i] = make_alias(host_names[i], taken);
+    dos_names[i] = make_alias(host_names[i], taken, next);
     taken.insert(dos_names[i]);
   }
 }
