@@ -7,6 +7,7 @@
 #include "platform/devices/keyboard.h"
 #include "platform/devices/vga.h"
 #include "platform/machine/cpu.h"
+#include "platform/machine/ports.h"
 #include "tests/playback/playback_fixture.h"
 #include "viewer/anim/loader.h"
 
@@ -56,6 +57,43 @@ TEST_F(VgaDisplayTest, LoadPaletteWritesEveryColourWithInterruptsBackOn) {
   with_title("");
   load_palette();
   EXPECT_TRUE(dac_holds_palette());
+  EXPECT_TRUE(cpu_interrupts_enabled());
+}
+
+struct DacPortWrite {
+  uint16_t port;
+  uint8_t value;
+  bool in_retrace;
+  bool interrupts_on;
+};
+std::vector<DacPortWrite> dac_port_writes;
+
+void record_dac_port(void*, uint16_t port, uint8_t value) {
+  dac_port_writes.push_back({port, value, vga_in_retrace(clock_now()), cpu_interrupts_enabled()});
+}
+
+TEST_F(VgaDisplayTest, LoadPaletteNamesEachColourAndStartsEachGroupInARetrace) {
+  with_title("");
+  dac_port_writes.clear();
+  PortHandlers spy;
+  spy.write = record_dac_port;
+  port_claim(VGA_DAC_WRITE_INDEX_PORT, spy);
+  port_claim(VGA_DAC_DATA_PORT, spy);
+  load_palette();
+  ASSERT_EQ(dac_port_writes.size(), 4u * 256u);
+  for (size_t i = 0; i < 256; ++i) {
+    const DacPortWrite* w = &dac_port_writes[4 * i];
+    EXPECT_EQ(w[0].port, VGA_DAC_WRITE_INDEX_PORT) << i;
+    EXPECT_EQ(w[0].value, i) << i;
+    for (size_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(w[1 + c].port, VGA_DAC_DATA_PORT) << i;
+      EXPECT_EQ(w[1 + c].value, animation.header.palette[3 * i + c]) << i;
+    }
+    if (i % 35 == 0) {
+      EXPECT_TRUE(w[0].in_retrace) << "group of colour " << i;
+    }
+    for (size_t k = 0; k < 4; ++k) EXPECT_FALSE(w[k].interrupts_on) << i;
+  }
   EXPECT_TRUE(cpu_interrupts_enabled());
 }
 
