@@ -73,6 +73,8 @@ void take_break() {
   if (!keyboard_take_break_request()) return;
   CpuRegs regs;
   raise_interrupt(BREAK_VECTOR, regs);
+  // A handler that answers with carry set asks DOS to end the program.
+  if (regs.carry) machine_power_off();
 }
 
 }  // namespace

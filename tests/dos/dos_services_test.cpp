@@ -167,10 +167,15 @@ TEST(DosBreak, RequestRunsTheBreakVectorAtTheNextCall) {
   EXPECT_EQ(break_calls, 1);
 }
 
-TEST(DosBreak, DefaultHandlerSwitchesOff) {
+void ending_break_handler(CpuRegs& regs) { regs.carry = true; }
+
+TEST(DosBreak, DefaultHandlerOrCarrySetEndsTheProgram) {
   TestMachine m;
   keyboard_request_break();
   EXPECT_THROW(dos_input_status(), MachinePowerOff);
+  dos_set_vector(0x23, register_native(ending_break_handler));
+  keyboard_request_break();
+  EXPECT_THROW(dos_get_disk(), MachinePowerOff);
 }
 
 TEST(DosEnvironment, GetPutReplaceRemove) {
