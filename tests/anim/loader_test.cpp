@@ -216,6 +216,8 @@ std::vector<StatusCase> status_cases() {
   };
 }
 
+// All on one machine: a handle left open on any path would run DOS out of
+// handles and turn the later cases into LOAD_NOT_FOUND.
 TEST_F(Loader, StatusOfEachKindOfFile) {
   for (const StatusCase& c : status_cases()) {
     release_animation();
