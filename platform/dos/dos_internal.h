@@ -126,6 +126,8 @@ bool dos_fcb_match(const char pattern[11], const char name[11]);
 // theirs, the rest get NAME~n.EXT numbered in sorted host-name order.
 void dos_assign_names(std::vector<std::string>& host_names, std::vector<std::string>& dos_names);
 
+// Names in a host folder without "." and "..". 0 or errno.
+int dos_read_host_names(const std::string& host_dir, std::vector<std::string>& names);
 // Lists a host folder as DOS entries (sorted by DOS name). 0 or errno.
 int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& out);
 // Attributes, time, date and size from the host.

@@ -179,11 +179,10 @@ bool dos_stat_entry(const std::string& host_path, DosDirEntry& entry) {
   return true;
 }
 
-int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& out) {
-  out.clear();
+int dos_read_host_names(const std::string& host_dir, std::vector<std::string>& names) {
+  names.clear();
   DIR* dir = opendir(host_dir.c_str());
   if (dir == nullptr) return errno;
-  std::vector<std::string> names;
   errno = 0;
   while (struct dirent* d = readdir(dir)) {
     if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
@@ -192,7 +191,13 @@ int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& 
   }
   int error = errno;
   closedir(dir);
-  if (error != 0) return error;
+  return error;
+}
+
+int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& out) {
+  out.clear();
+  std::vector<std::string> names;
+  if (int error = dos_read_host_names(host_dir, names)) return error;
   std::vector<std::string> dos_names;
   dos_assign_names(names, dos_names);
   std::string prefix = host_dir == "/" ? "/" : host_dir + "/";

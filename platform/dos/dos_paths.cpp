@@ -1,5 +1,4 @@
 // DOS paths over host folders: parsing, resolving, drives, current directories.
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -60,13 +59,8 @@ std::string host_absolute(const std::string& path) {
 int lookup_host_name(const std::string& host_dir, const std::string& dos_name,
                      std::string& host_name, bool& found) {
   found = false;
-  DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return errno;
   std::vector<std::string> names;
-  while (struct dirent* d = readdir(dir))
-    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-      names.emplace_back(d->d_name);
-  closedir(dir);
+  if (int error = dos_read_host_names(host_dir, names)) return error;
   std::vector<std::string> dos_names;
   dos_assign_names(names, dos_names);
   for (size_t i = 0; i < names.size(); ++i) {
@@ -323,12 +317,14 @@ std::string dos_name_for_host_path(const std::string& host_path) {
   std::string dir = dos_state.drives[best].host_root;
   for (size_t k = best_length; k < best_path->size(); ++k) {
     const std::string& name = (*best_path)[k];
-    std::vector<DosDirEntry> entries;
+    std::vector<std::string> names, dos_names;
     std::string dos_name;
-    if (dos_list_host_folder(dir, entries) == 0) {
-      for (const DosDirEntry& e : entries)
-        if (e.host_path == in_folder(dir, name)) dos_name = e.dos_name;
+    if (dos_read_host_names(dir, names) == 0) {
+      dos_assign_names(names, dos_names);
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) dos_name = dos_names[i];
     }
+    // A name that does not exist yet is shown as itself when it can be.
     if (dos_name.empty() && !(k + 1 == best_path->size() && dos_fits_83(name, dos_name)))
       return std::string();
     if (k > best_length) out += '\\';
