@@ -218,6 +218,11 @@ TEST(CriticalError, HandlersAreInTheirVectorsAndRunThroughThem) {
   raise_interrupt(BREAK_VECTOR, brk);
   EXPECT_EQ(shell.pending_status, LOAD_OK);
   EXPECT_FALSE(brk.carry);
+
+  // Ctrl-Break during a DOS call: the program goes on.
+  keyboard_request_break();
+  EXPECT_NO_THROW(dos_get_disk());
+  EXPECT_FALSE(keyboard_take_break_request());
 }
 
 }  // namespace
