@@ -109,4 +109,7 @@ int dos_putenv(const char* assignment);
 // 4Bh: run a program and wait. argv[0] is the program path; the child gets
 // the environment, the current drive and directory. Returns 0 and sets
 // exit_code, or a DOS error (file not found when there is no such program).
+// The programs are the installed ones (Z:\ZM-CONV.EXE ...); COMSPEC is the
+// user's interactive shell, run bare or as "/C command.com" (any other
+// command: invalid function) and only from a terminal (else file not found).
 uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_code);
