@@ -79,6 +79,25 @@ TEST(DosDrives, ChdirPerDriveAndTheRootHolds) {
   for (const Case& c : cases) EXPECT_EQ(dos_chdir(c.path), c.result) << c.path;
 }
 
+TEST(DosDrives, NothingEscapesTheDriveFolder) {
+  TestMachine m;
+  m.write_file("inner/keep", "");
+  std::string outside = std::filesystem::path(m.root()).parent_path().string();
+  std::string name = std::filesystem::path(m.root()).filename().string();
+  uint16_t h = 0;
+  ASSERT_EQ(dos_create("C:\\..\\..\\ESCAPE.TXT", 0, h), DOS_OK);
+  dos_close(h);
+  EXPECT_TRUE(m.file_exists("ESCAPE.TXT"));
+  ASSERT_EQ(dos_chdir("INNER"), DOS_OK);
+  ASSERT_EQ(dos_rename("..\\..\\..\\ESCAPE.TXT", "..\\..\\..\\..\\MOVED.TXT"), DOS_OK);
+  EXPECT_TRUE(m.file_exists("MOVED.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(outside + "/ESCAPE.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(outside + "/MOVED.TXT"));
+  // The drive's own folder is not reachable under its host name from above.
+  EXPECT_EQ(dos_chdir(("..\\..\\" + name.substr(0, 8)).c_str()), DOS_ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_create("A/B", 0, h), DOS_ERROR_PATH_NOT_FOUND);
+}
+
 TEST(DosDrives, DeepHostPathsStayWithinSixtyFourCharacters) {
   TestMachine m;
   std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH";
