@@ -179,6 +179,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
                   : kind == DisplayKind::NONE ? ClockMode::SIMULATED
                                               : ClockMode::REAL;
   machine.heap_kb = options.heap_kb;
+  if (machine.clock == ClockMode::SIMULATED) machine.start_ticks = SIMULATED_START_TICKS;
   boot_platform(machine, dos_config(options));
 
   keyboard_set_exhausted_query(input_exhausted);

@@ -9,7 +9,8 @@
 
 namespace machine_internal {
 bool g_delivery_requested = false;
-}
+int g_port_read_depth = 0;
+}  // namespace machine_internal
 
 namespace {
 // Identical polls in a row before the clock stops letting the program spin.
@@ -38,8 +39,8 @@ struct ClockState {
   std::vector<Event> queue;
   uint64_t order = 0;
   EventId next_id = 1;
-  // Poll runs: `calls` counts safe points; a poll is "identical" when at most
-  // one safe point happened since the previous poll.
+  // Poll runs: `calls` counts safe points; a poll is "identical" when no
+  // safe point happened since the previous poll but the port read carrying it.
   uint64_t calls = 0;
   uint64_t calls_at_poll = 0;
   int streak = 0;
@@ -123,6 +124,7 @@ void clock_reset(ClockMode mode) {
   g.mode = mode;
   g.host_base = host_monotonic_ns();
   machine_internal::g_delivery_requested = false;
+  machine_internal::g_port_read_depth = 0;
 }
 
 ClockMode clock_mode() { return g.mode; }
@@ -139,7 +141,8 @@ void safe_point(Nanos cost_ns) {
 
 void poll_point(Nanos cost_ns, Nanos next_change) {
   advance(cost_ns);
-  bool same = g.calls - g.calls_at_poll <= 1;
+  uint64_t allowed = machine_internal::g_port_read_depth > 0 ? 1 : 0;
+  bool same = g.calls - g.calls_at_poll <= allowed;
   g.streak = same ? g.streak + 1 : 1;
   g.idle = false;
   if (g.streak >= POLL_STREAK && !g.in_events) {

@@ -28,10 +28,9 @@ void safe_point(Nanos cost_ns = NS_PER_US);
 // A status poll that could only change at a scheduled event: after a few
 // identical polls in a row with no other platform call between, the clock
 // waits for the next event instead of letting the program spin. A service
-// whose whole answer is a poll calls this instead of safe_point; one other
-// safe point between polls (the port access or DOS call carrying the poll)
-// still counts as the same poll. `next_change` is the earliest time the
-// answer could differ (a device edge not scheduled as an event).
+// whose whole answer is a poll calls this instead of safe_point; a port read
+// handler may call it too (the read's own safe point does not count). `next_change` is the earliest
+// time the answer could differ (a device edge not scheduled as an event).
 void poll_point(Nanos cost_ns = NS_PER_US, Nanos next_change = NEVER);
 // True when the last poll_point belonged to such a run of identical polls
 // and no other platform call came since: the program does nothing but wait.

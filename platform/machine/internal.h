@@ -5,5 +5,7 @@
 
 namespace machine_internal {
 extern bool g_delivery_requested;
+// Inside a port read: its own safe point does not break a run of polls.
+extern int g_port_read_depth;
 void deliver_interrupts();
 }  // namespace machine_internal

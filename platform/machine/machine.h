@@ -4,6 +4,10 @@
 
 #include "platform/machine/clock.h"
 
+// Noon: simulated runs start the BIOS clock here rather than at the host's
+// time, so the DOS clock, and all that is measured with it, repeats exactly.
+constexpr int64_t SIMULATED_START_TICKS = 0x1800B0 / 2;
+
 struct MachineConfig {
   ClockMode clock = ClockMode::SIMULATED;
   uint32_t heap_kb = 600;  // free conventional heap at start

@@ -10,7 +10,11 @@ PortHandlers g_ports[0x10000];
 uint8_t port_in8(uint16_t port) {
   safe_point(NS_PER_US);
   const PortHandlers& h = g_ports[port];
-  return h.read != nullptr ? h.read(h.device, port) : 0xFF;
+  if (h.read == nullptr) return 0xFF;
+  ++machine_internal::g_port_read_depth;
+  uint8_t v = h.read(h.device, port);
+  --machine_internal::g_port_read_depth;
+  return v;
 }
 
 void port_out8(uint16_t port, uint8_t value) {

@@ -68,16 +68,38 @@ TEST(Clock, RunOfIdenticalPollsJumpsToTheNextEvent) {
   EXPECT_FALSE(clock_polling_idle());
 }
 
+namespace {
+// A status port whose answer could only change at an event.
+uint8_t polled_status(void*, uint16_t) {
+  poll_point(0);
+  return 0;
+}
+}  // namespace
+
 TEST(Clock, PollsSeparatedByOtherWorkDoNotJump) {
   TestMachine m;
   Nanos t0 = clock_now();
   for (int i = 0; i < 50; ++i) {
     port_out8(0x300, 0);
-    port_out8(0x300, 0);
     poll_point(0);
   }
-  EXPECT_EQ(clock_now() - t0, 100 * NS_PER_US);
+  EXPECT_EQ(clock_now() - t0, 50 * NS_PER_US);
   EXPECT_FALSE(clock_polling_idle());
+}
+
+TEST(Clock, APollInsideAPortReadStillCountsAsIdentical) {
+  TestMachine m;
+  port_claim(0x301, PortHandlers{nullptr, polled_status, nullptr});
+  g_log = Log{};
+  Nanos due = clock_now() + 5 * NS_PER_MS;
+  clock_schedule(due, record<1>, nullptr);
+  int reads = 0;
+  while (g_log.seen.empty() && reads < 1000) {
+    port_in8(0x301);
+    ++reads;
+  }
+  EXPECT_LT(reads, 20);
+  EXPECT_TRUE(clock_polling_idle());
 }
 
 TEST(Clock, PollWaitsNoLaterThanTheAnswerCanChange) {

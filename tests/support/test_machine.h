@@ -5,8 +5,8 @@
 
 #include "platform/host/boot.h"
 
-// The BIOS clock starts at noon, not the host's time, so runs repeat exactly.
-constexpr int64_t TEST_START_TICKS = 0x1800B0 / 2;
+// The BIOS clock starts where every simulated run starts it.
+constexpr int64_t TEST_START_TICKS = SIMULATED_START_TICKS;
 
 class TestMachine {
  public:
