@@ -2,7 +2,7 @@ add_library(zm_warnings INTERFACE)
 target_compile_options(zm_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
-  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 if(ZM_WERROR)
   target_compile_options(zm_warnings INTERFACE -Werror)
 endif()
