@@ -176,7 +176,10 @@ bool window_display_available() {
   if (answer < 0) {
     answer = 0;
     if (has_display_variable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      answer = 1;
+      // SDL's stand-ins for a display show nobody anything.
+      const char* driver = SDL_GetCurrentVideoDriver();
+      std::string name = driver != nullptr ? driver : "";
+      answer = name != "dummy" && name != "offscreen";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
   }

@@ -22,9 +22,10 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 std::string probe_program() {
-  const char* build = std::getenv("ZM_BUILD_DIR");
-  std::string dir = build != nullptr ? build : ".";
-  return dir + "/tests/zm_backend_probe";
+  // Built beside the test program.
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / "zm_backend_probe").string();
 }
 
 bool tool_available(const char* name) {

@@ -129,6 +129,12 @@ TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
   }
   EXPECT_EQ(pane.log(), expected);
 
+  // A smaller terminal shows the top left part, drawn anew.
+  pane.tmux("resize-window -x 60 -y 15");
+  ASSERT_TRUE(wait_until([&] { return pane.capture_lines().size() == 15; }, 10));
+  ASSERT_TRUE(wait_until([&] { return pane.capture_lines()[13] == rows[13]; }, 10));
+  EXPECT_EQ(pane.capture_lines()[3], rows[3]);
+
   pane.send("g");
   ASSERT_TRUE(wait_until([&] { return pane.capture().rfind("▀▀▀▀", 0) == 0; }, 10));
   std::string picture = pane.capture(true);
