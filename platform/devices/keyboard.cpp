@@ -4,6 +4,8 @@
 #include "platform/machine/machine.h"
 
 namespace {
+constexpr Nanos IDLE_POLL_SWITCH_OFF = NS_PER_S;
+
 struct KeyboardState {
   uint16_t keys[KEYBOARD_BUFFER_SIZE] = {};
   int head = 0;
@@ -26,7 +28,10 @@ void keyboard_push(uint8_t scan, uint8_t character) {
 bool keyboard_has_key() {
   if (g_kbd.count > 0) return true;
   // A program that only polls for a key nobody can type would wait forever.
-  if (clock_polling_idle() && keyboard_input_exhausted()) machine_power_off();
+  // The grace period spares one that works between polls without calling
+  // the platform (drawing straight into memory).
+  if (clock_polling_idle_for() >= IDLE_POLL_SWITCH_OFF && keyboard_input_exhausted())
+    machine_power_off();
   return false;
 }
 

@@ -9,7 +9,8 @@ void keyboard_reset();
 // Adds a keystroke; dropped (as the BIOS does, with no beep) when full.
 void keyboard_push(uint8_t scan, uint8_t character);
 // Inside a status poll that finds the program doing nothing but polling
-// (see poll_point), an empty buffer with no input left switches the machine off.
+// (see poll_point) for a second of machine time, an empty buffer with no
+// input left switches the machine off.
 bool keyboard_has_key();
 // Keystrokes in the buffer now.
 int keyboard_buffered();

@@ -41,7 +41,7 @@ bool parse_drive(const std::string& value, DriveMapping& drive, std::string& err
     error = "drive folder not found: " + path;
     return false;
   }
-  drive = DriveMapping{letter, path};
+  drive = DriveMapping{letter, std::filesystem::absolute(path, ec).lexically_normal().string()};
   return true;
 }
 

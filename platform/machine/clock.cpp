@@ -44,6 +44,7 @@ struct ClockState {
   uint64_t calls = 0;
   uint64_t calls_at_poll = 0;
   int streak = 0;
+  Nanos streak_start = 0;
   bool idle = false;
   int64_t host_base = 0;
 };
@@ -144,6 +145,7 @@ void poll_point(Nanos cost_ns, Nanos next_change) {
   uint64_t allowed = machine_internal::g_port_read_depth > 0 ? 1 : 0;
   bool same = g.calls - g.calls_at_poll <= allowed;
   g.streak = same ? g.streak + 1 : 1;
+  if (g.streak == 1) g.streak_start = g.now;
   g.idle = false;
   if (g.streak >= POLL_STREAK && !g.in_events) {
     g.idle = true;
@@ -154,6 +156,8 @@ void poll_point(Nanos cost_ns, Nanos next_change) {
 }
 
 bool clock_polling_idle() { return g.idle && g.calls == g.calls_at_poll; }
+
+Nanos clock_polling_idle_for() { return clock_polling_idle() ? g.now - g.streak_start : 0; }
 
 EventId clock_schedule(Nanos due, EventFn fn, void* context) {
   EventId id = g.next_id++;

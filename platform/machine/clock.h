@@ -35,6 +35,8 @@ void poll_point(Nanos cost_ns = NS_PER_US, Nanos next_change = NEVER);
 // True when the last poll_point belonged to such a run of identical polls
 // and no other platform call came since: the program does nothing but wait.
 bool clock_polling_idle();
+// How long the program has done nothing but poll (0 when it is not idle).
+Nanos clock_polling_idle_for();
 
 using EventFn = void (*)(void* context, Nanos due);
 using EventId = uint32_t;

@@ -72,14 +72,19 @@ TEST(KeyboardBios, NoInputLeftSwitchesOff) {
     EXPECT_THROW(bios_read_key(), MachinePowerOff);
   }
   {
-    // A program that does nothing but poll is switched off too.
+    // A program that does nothing but poll is switched off too, after a second.
     TestMachine m;
     keyboard_set_exhausted_query([] { return true; });
-    EXPECT_THROW(
-        {
-          for (int i = 0; i < 100; ++i) bios_key_available();
-        },
-        MachinePowerOff);
+    Nanos start = clock_now();
+    bool off = false;
+    try {
+      for (int i = 0; i < 10000; ++i) bios_key_available();
+    } catch (const MachinePowerOff&) {
+      off = true;
+    }
+    EXPECT_TRUE(off);
+    EXPECT_GE(clock_now() - start, NS_PER_S);
+    EXPECT_LT(clock_now() - start, NS_PER_S + 100 * NS_PER_MS);
   }
   {
     // One that works between polls runs on.
