@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/machine/delay.h"
+#include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
 #include "tests/support/test_machine.h"
 
@@ -116,4 +118,22 @@ TEST(Clock, UnclaimedPortReadsAllOnes) {
     port_out8(port, 0x12);  // vanishes
     EXPECT_EQ(port_in8(port), 0xFF) << port;
   }
+}
+
+TEST(Clock, RealTimeWaitsFollowTheHostClock) {
+  MachineConfig config;
+  config.clock = ClockMode::REAL;
+  machine_boot(config);
+  g_log = Log{};
+  Nanos due = clock_now() + 10 * NS_PER_MS;
+  clock_schedule(due, record<1>, nullptr);
+  auto host_start = std::chrono::steady_clock::now();
+  delay(30);
+  auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - host_start);
+  EXPECT_GE(host_ms.count(), 30);
+  EXPECT_GE(clock_now(), 30 * NS_PER_MS);
+  // The event ran on the way, stamped with its own time, not the wake-up's.
+  ASSERT_EQ(g_log.seen.size(), 1u);
+  EXPECT_EQ(g_log.seen[0].second, due);
 }
