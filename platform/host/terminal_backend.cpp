@@ -55,6 +55,11 @@ void write_all(const char* data, size_t length) {
   while (length > 0) {
     ssize_t n = write(STDOUT_FILENO, data, length);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the terminal non-blocking: half a sequence must not be lost.
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&p, 1, 1000) > 0) continue;
+    }
     if (n <= 0) return;  // the terminal is gone
     data += n;
     length -= static_cast<size_t>(n);
