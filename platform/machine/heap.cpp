@@ -29,9 +29,8 @@ uint32_t paragraphs_for(uint32_t bytes) { return (bytes + 15) / 16; }
 }  // namespace
 
 void heap_reset(uint32_t free_kb) {
-  uint32_t paragraphs = free_kb * 64;
   uint32_t max = HEAP_TOP - STATIC_LIMIT;
-  if (paragraphs > max) paragraphs = max;
+  uint32_t paragraphs = free_kb > max / 64 ? max : free_kb * 64;
   g_heap = HeapState{};
   g_heap.static_limit = STATIC_LIMIT;
   if (paragraphs > 0) g_heap.blocks.push_back({HEAP_TOP - paragraphs, paragraphs, false});
@@ -93,8 +92,9 @@ uint32_t heap_largest_block() {
 }
 
 FarPtr static_alloc(uint32_t bytes) {
+  uint32_t room = g_heap.static_limit - g_heap.static_next;
+  if (bytes > room * 16) return NULL_FAR;
   uint32_t need = paragraphs_for(bytes == 0 ? 1 : bytes);
-  if (need > g_heap.static_limit - g_heap.static_next) return NULL_FAR;
   FarPtr p{static_cast<uint16_t>(g_heap.static_next), 0};
   g_heap.static_next += need;
   mem_fill(p, 0, need * 16);

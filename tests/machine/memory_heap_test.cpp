@@ -98,5 +98,7 @@ TEST(Heap, StaticDataLiesBelowTheHeapAndIsNotFree) {
   FarPtr h = heap_alloc(600 * 1024);  // the whole heap is still there
   ASSERT_FALSE(h.is_null());
   EXPECT_LE(linear_address(s) + 4096, linear_address(h));
-  EXPECT_GE(linear_address(s), 0x500u);  // clear of the vectors and the BIOS data
+  EXPECT_GE(linear_address(s), 0x500u);              // clear of the vectors and the BIOS data
+  EXPECT_TRUE(static_alloc(0xFFFFFFF8u).is_null());  // no wrap-around in the size
+  EXPECT_TRUE(heap_alloc(0xFFFFFFF8u).is_null());
 }
