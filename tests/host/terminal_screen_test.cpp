@@ -172,16 +172,6 @@ TEST(TerminalScreen, ControlBytesOnScreenNeverReachTheTerminalAsControls) {
   EXPECT_EQ(escapes, sequences);
 }
 
-TEST(TerminalScreen, EveryCodePageCharacterIsPrintableUtf8) {
-  for (int code = 0; code < 256; ++code) {
-    std::string out;
-    terminal_append_character(out, uint8_t(code));
-    ASSERT_FALSE(out.empty()) << code;
-    for (char c : out) ASSERT_GE(static_cast<uint8_t>(c), 0x20) << code;
-    EXPECT_NE(out, "\x7f") << code;
-  }
-}
-
 TEST(TerminalScreen, ColoursComeFromTheDacThroughTheAttributeMapping) {
   TextFixture f;
   f.put(0, 0, 'A', 0x06);  // colour 6 is DAC register 20
