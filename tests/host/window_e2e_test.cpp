@@ -121,6 +121,18 @@ class ProbeWindow {
         5);
     return ok && shot.width > 0;
   }
+  // After a resize: photograph until the new size shows `dump` letterboxed.
+  bool resize_and_photograph(int width, int height, const RgbImage& dump, RgbImage& shot) const {
+    x("xdotool windowsize --sync " + window_ + " " + std::to_string(width) + " " +
+      std::to_string(height));
+    return wait_until(
+        [&] {
+          x("import -window " + window_ + " png:" + folder_.path("shot.png"));
+          return read_png(folder_.path("shot.png"), shot) && shot.width == width &&
+                 shot.height == height && differing_pixels(shot, dump) == 0;
+        },
+        5);
+  }
   int exit_status(double seconds) {
     int status = wait_process(pid_, seconds);
     if (status >= 0) pid_ = -1;
@@ -160,6 +172,12 @@ TEST(WindowEndToEnd, ShowsTheScreenAsDumpedTakesKeysAndQuits) {
   EXPECT_EQ(dump.height, 350);
   EXPECT_EQ(shot.width * 3, shot.height * 4) << shot.width << "x" << shot.height;
   EXPECT_EQ(differing_pixels(shot, dump), 0);
+
+  // Wider and narrower than 4:3: bars at the sides, then above and below.
+  for (auto [w, h] : {std::pair{1000, 500}, std::pair{500, 700}}) {
+    EXPECT_TRUE(probe.resize_and_photograph(w, h, dump, shot)) << w << "x" << h;
+    EXPECT_EQ(differing_pixels(shot, dump), 0) << w << "x" << h;
+  }
 
   RgbImage text_dump = dump;
   probe.keys("g");
