@@ -42,17 +42,21 @@ void pump(void*, Nanos) {
 }
 
 void print_help(const ProgramInfo& info) {
+  const char* display_default =
+      info.converter ? "terminal if standard output is one,\n"
+                       "                                  else window if a display opens, else none"
+                     : "window if a display opens,\n"
+                       "                                  else terminal, else none";
   std::printf(
       "Usage: %s [OPTION]... %s\n%s\n\n"
-      "  --display=window|terminal|none  where the screen appears (default: window if\n"
-      "                                  a display opens, else terminal, else none)\n"
+      "  --display=window|terminal|none  where the screen appears (default: %s)\n"
       "  --clock=real|sim                real time, or simulated time (default with none)\n"
       "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to %u),\n"
       "                                  drive=D:/host/folder (repeatable)\n"
       "  --script=FILE                   scripted keys and screen dumps\n"
       "  --help                          this text\n"
       "  --version                       the version\n",
-      info.host_name, info.usage, info.description, HEAP_KB_MIN, HEAP_KB_MAX);
+      info.host_name, info.usage, info.description, display_default, HEAP_KB_MIN, HEAP_KB_MAX);
 }
 
 bool read_text_file(const std::string& path, std::string& text) {
