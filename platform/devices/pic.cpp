@@ -18,7 +18,6 @@ struct PicState {
   uint8_t mask = 0;        // IMR
   bool read_isr = false;
   int init_words_left = 0;
-  bool delivering = false;
 };
 PicState g_pic;
 
