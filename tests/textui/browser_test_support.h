@@ -111,9 +111,10 @@ class KeyFeeder {
     self->arm();
   }
 
-  // Input never runs dry by itself: a program may poll keys in a tight loop
-  // while it shows a film. Only the deadline ends a run that waits for ever.
-  static bool exhausted() { return current_ == nullptr || current_->timed_out_; }
+  // A program that waits for a key once every step is fed waits for ever.
+  static bool exhausted() {
+    return current_ == nullptr || current_->timed_out_ || current_->all_fed();
+  }
 
   static inline KeyFeeder* current_ = nullptr;
   std::vector<Step> steps_;
