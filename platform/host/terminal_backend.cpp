@@ -43,9 +43,10 @@ struct TerminalHost {
   termios raw{};
   bool handlers_installed = false;
   struct sigaction previous[SIGNAL_COUNT] {};
+  struct sigaction previous_stop {};
   std::terminate_handler previous_terminate = nullptr;
   bool atexit_registered = false;
-  bool redraw = false;  // someone else wrote to the terminal
+  volatile sig_atomic_t redraw = 0;  // someone else wrote to the terminal
 };
 
 TerminalHost g_terminal;
@@ -73,11 +74,37 @@ void restore_terminal() {
   if (g_terminal.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
 }
 
+void enter_terminal();
+
 void on_signal(int signal_number) {
   restore_terminal();
   // Die of the signal as we would have without a handler.
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// Stopped from outside (job control): the shell gets the terminal back while
+// we wait, and once we go on it is ours again and drawn anew.
+void on_stop(int) {
+  int saved_errno = errno;
+  bool was_active = g_terminal.active != 0;
+  restore_terminal();
+  struct sigaction stop {
+  }, ours{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // returns after SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (was_active) {
+    enter_terminal();
+    g_terminal.redraw = 1;
+  }
+  errno = saved_errno;
 }
 
 void on_terminate() {
@@ -94,6 +121,8 @@ void install_handlers() {
   for (int i = 0; i < SIGNAL_COUNT; ++i) {
     sigaction(RESTORING_SIGNALS[i], &action, &g_terminal.previous[i]);
   }
+  action.sa_handler = on_stop;
+  sigaction(SIGTSTP, &action, &g_terminal.previous_stop);
   g_terminal.previous_terminate = std::set_terminate(on_terminate);
   if (!g_terminal.atexit_registered) {
     std::atexit(restore_terminal);
@@ -107,6 +136,7 @@ void remove_handlers() {
   for (int i = 0; i < SIGNAL_COUNT; ++i) {
     sigaction(RESTORING_SIGNALS[i], &g_terminal.previous[i], nullptr);
   }
+  sigaction(SIGTSTP, &g_terminal.previous_stop, nullptr);
   std::set_terminate(g_terminal.previous_terminate);
   g_terminal.handlers_installed = false;
 }
@@ -124,7 +154,7 @@ void before_child() { restore_terminal(); }
 void after_child() {
   if (g_terminal.active) return;
   enter_terminal();
-  g_terminal.redraw = true;
+  g_terminal.redraw = 1;
 }
 
 termios raw_modes(const termios& from) {
@@ -238,7 +268,7 @@ class TerminalBackend final : public DisplayBackend {
     constexpr tcflag_t WATCHED = ICANON | ECHO | ISIG;
     if ((now.c_lflag & WATCHED) == (g_terminal.raw.c_lflag & WATCHED)) return;
     enter_terminal();
-    g_terminal.redraw = true;
+    g_terminal.redraw = 1;
   }
 
   void show_screen() {
@@ -249,7 +279,7 @@ class TerminalBackend final : public DisplayBackend {
       rows = size.ws_row;
     }
     if (g_terminal.redraw) {
-      g_terminal.redraw = false;
+      g_terminal.redraw = 0;
       shown_ = TerminalGrid{};
     }
     const VgaState& vga = vga_state();

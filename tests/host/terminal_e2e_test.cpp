@@ -22,19 +22,31 @@ class TmuxPane {
 
   // Runs the probe in a shell that notes the terminal's modes before and
   // after, and the probe's exit status.
-  bool start(bool keep_final_screen = false) {
+  // With `job_control` the commands are typed into an interactive bash, so
+  // the probe runs as a job that can be stopped and continued.
+  bool start(bool keep_final_screen = false, bool job_control = false) {
     std::string f = folder_.path("");
     std::string command = std::string(keep_final_screen ? "export ZM_PROBE_KEEP=1; " : "") +
                           "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh; stty -g > " + f +
                           "before; ZM_PROBE_LOG=" + f + "log " + probe_program() +
-                          " --display=terminal; echo $? > " + f + "status; stty -g > " + f +
-                          "after; exec sleep 600";
+                          " --display=terminal";
+    std::string session = job_control ? "bash --norc --noprofile -i"
+                                      : command + "; " + after_command() + "; exec sleep 600";
     bool ok = false;
     shell_output(
-        "tmux -f /dev/null -L " + socket_ + " new-session -d -x 100 -y 30 '" + command + "' 2>&1",
+        "tmux -f /dev/null -L " + socket_ + " new-session -d -x 100 -y 30 '" + session + "' 2>&1",
         &ok);
+    if (ok && job_control) {
+      tmux("send-keys -l '" + command + "'");
+      tmux("send-keys Enter");
+    }
     return ok && wait_until([&] { return log_has("READY"); }, 20) &&
            wait_until([&] { return capture().find("BACKEND PROBE") != std::string::npos; }, 20);
+  }
+
+  // Notes the probe's exit status and the modes it left.
+  std::string after_command() const {
+    return "echo $? > " + folder_.path("status") + "; stty -g > " + folder_.path("after");
   }
 
   std::string tmux(const std::string& args) const {
@@ -179,6 +191,33 @@ TEST(TerminalEndToEnd, SignalsLeaveTheTerminalAsFound) {
     EXPECT_TRUE(pane.modes_restored()) << signal_number;
     EXPECT_EQ(pane.modes(), "0 1") << signal_number;
   }
+}
+
+TEST(TerminalEndToEnd, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  if (!have_tmux() || !tool_available("bash")) GTEST_SKIP() << "tmux or bash is not installed";
+  TempFolder folder;
+  TmuxPane pane(folder);
+  ASSERT_TRUE(pane.start(false, true));
+  pid_t pid = pane.probe_pid();
+  ASSERT_GT(pid, 0);
+
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(wait_until([&] { return pane.modes() == "0 1"; }, 10));
+  ASSERT_TRUE(wait_until([&] { return pane.capture().find("Stopped") != std::string::npos; }, 10));
+
+  pane.send("fg Enter");
+  ASSERT_TRUE(wait_until([&] { return pane.modes() == "1 0"; }, 10));
+  ASSERT_TRUE(
+      wait_until([&] { return pane.capture().find("BACKEND PROBE") != std::string::npos; }, 10));
+  pane.send("F1");
+  ASSERT_TRUE(wait_until([&] { return pane.log().back() == "3B00"; }, 10));
+  pane.send("q");
+  ASSERT_TRUE(wait_until([&] { return kill(pid, 0) != 0; }, 10));
+  pane.tmux("send-keys -l '" + pane.after_command() + "'");
+  pane.send("Enter");
+  ASSERT_TRUE(pane.ended());
+  EXPECT_EQ(pane.status(), "0\n");
+  EXPECT_TRUE(pane.modes_restored());
 }
 
 TEST(TerminalEndToEnd, TheDosShellGetsTheTerminalAsFoundAndGivesItBack) {
