@@ -121,8 +121,10 @@ void install_handlers() {
   for (int i = 0; i < SIGNAL_COUNT; ++i) {
     sigaction(RESTORING_SIGNALS[i], &action, &g_terminal.previous[i]);
   }
-  action.sa_handler = on_stop;
-  sigaction(SIGTSTP, &action, &g_terminal.previous_stop);
+  struct sigaction stop_action {};
+  stop_action.sa_handler = on_stop;
+  sigemptyset(&stop_action.sa_mask);
+  sigaction(SIGTSTP, &stop_action, &g_terminal.previous_stop);
   g_terminal.previous_terminate = std::set_terminate(on_terminate);
   if (!g_terminal.atexit_registered) {
     std::atexit(restore_terminal);
