@@ -88,13 +88,15 @@ void dos_enter() {
 // The first polls of a run are plain calls: a program that polls between
 // steps of its own work must not lose time to a wait; a long run is a wait loop.
 void dos_enter_poll(DosPollRun& run) {
-  uint64_t call = ++dos_state.calls;
-  run.length = run.last_call + 1 == call ? run.length + 1 : 1;
-  run.last_call = call;
+  ++dos_state.calls;
+  // Any other platform call since the last poll (a delay, a port, a BIOS
+  // call) means the program is working between polls, not waiting.
+  run.length = run.calls_after_last == clock_call_count() ? run.length + 1 : 1;
   if (run.length > DOS_POLLS_BEFORE_WAIT)
     poll_point(DOS_CALL_COST_NS);
   else
     safe_point(DOS_CALL_COST_NS);
+  run.calls_after_last = clock_call_count();
   take_break();
 }
 

@@ -56,7 +56,7 @@ struct DosCritical {
 
 // A run of one poll with no other DOS call between.
 struct DosPollRun {
-  uint64_t last_call = 0;
+  uint64_t calls_after_last = 0;  // platform call count right after the last poll
   uint32_t length = 0;
 };
 

@@ -157,6 +157,8 @@ void poll_point(Nanos cost_ns, Nanos next_change) {
 
 bool clock_polling_idle() { return g.idle && g.calls == g.calls_at_poll; }
 
+uint64_t clock_call_count() { return g.calls; }
+
 Nanos clock_polling_idle_for() { return clock_polling_idle() ? g.now - g.streak_start : 0; }
 
 EventId clock_schedule(Nanos due, EventFn fn, void* context) {

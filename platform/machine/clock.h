@@ -37,6 +37,9 @@ void poll_point(Nanos cost_ns = NS_PER_US, Nanos next_change = NEVER);
 bool clock_polling_idle();
 // How long the program has done nothing but poll (0 when it is not idle).
 Nanos clock_polling_idle_for();
+// Platform calls made so far: a service that keeps its own poll runs ends a
+// run when the program called anything else in between.
+uint64_t clock_call_count();
 
 using EventFn = void (*)(void* context, Nanos due);
 using EventId = uint32_t;
