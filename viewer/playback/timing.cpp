@@ -36,7 +36,7 @@ void calibrate_delay() {
 void corrected_delay(uint16_t nominal_ms) {
   float ms = static_cast<float>(nominal_ms) * timing.delay_factor;
   // A factor from a clock that ran backwards must not turn into a huge wait.
-  if (!(ms > 0.0f)) return;
+  if (!(ms > 0.0f)) ms = 0.0f;
   if (ms >= 65535.0f) ms = 65535.0f;
   delay(static_cast<uint16_t>(ms));
 }
