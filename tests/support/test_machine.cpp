@@ -8,7 +8,9 @@
 namespace fs = std::filesystem;
 
 TestMachine::TestMachine(uint32_t heap_kb) {
-  std::string pattern = (fs::temp_directory_path() / "zmtest-XXXXXX").string();
+  // A name that fits 8.3, so the folder's DOS name does not hang on the
+  // aliases of whatever else the temporary folder holds at the moment.
+  std::string pattern = (fs::temp_directory_path() / "zmXXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
   MachineConfig machine;
