@@ -10,6 +10,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/host/backend.h"
+#include "platform/host/terminal_backend.h"
 #include "platform/host/boot.h"
 #include "platform/host/options.h"
 #include "platform/host/script.h"
@@ -111,6 +112,8 @@ std::unique_ptr<DisplayBackend> make_backend(DisplayKind kind, const ProgramInfo
     case DisplayKind::WINDOW:
       return make_window_backend(info.host_name, error);
     case DisplayKind::TERMINAL:
+      // Console programs leave their last screen behind, as on a DOS console.
+      terminal_set_keep_final_screen(info.converter);
       return make_terminal_backend(error);
     case DisplayKind::NONE:
       break;
