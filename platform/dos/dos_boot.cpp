@@ -44,8 +44,8 @@ void default_critical_handler(CpuRegs& regs) { regs.set_al(3); }
 void dos_reset_state() {
   for (DosHandle& h : dos_state.handles)
     if (h.fd >= 0) close(h.fd);
-  void (*before)() = dos_state.before_child;
-  void (*after)() = dos_state.after_child;
+  DosChildHook before = dos_state.before_child;
+  DosChildHook after = dos_state.after_child;
   dos_state = DosState();
   dos_state.before_child = before;
   dos_state.after_child = after;
@@ -62,7 +62,7 @@ void dos_boot(const DosConfig& config) {
   vector_set(CRITICAL_VECTOR, register_native(default_critical_handler));
 }
 
-void dos_set_child_hooks(void (*before)(), void (*after)()) {
+void dos_set_child_hooks(DosChildHook before, DosChildHook after) {
   dos_state.before_child = before;
   dos_state.after_child = after;
 }

@@ -24,5 +24,7 @@ std::string dos_name_for_host_path(const std::string& host_path);
 // Host path of a DOS path, or empty if it does not resolve.
 std::string host_path_for_dos_name(const char* dos_path);
 // Called around a child program (dos_exec), so the host backend can hand
-// the terminal to it and take it back.
-void dos_set_child_hooks(void (*before)(), void (*after)());
+// the terminal to it and take it back; `shell` is true for the user's
+// interactive shell, false for one of the installed programs.
+using DosChildHook = void (*)(bool shell);
+void dos_set_child_hooks(DosChildHook before, DosChildHook after);

@@ -76,7 +76,7 @@ uint16_t child_error(int error) {
 // fork/exec with an argument vector; the child reports a failed exec
 // through a close-on-exec pipe.
 uint16_t run_and_wait(const std::string& host_program, const std::vector<std::string>& args,
-                      const std::string& host_cwd, uint16_t& exit_code) {
+                      const std::string& host_cwd, bool shell, uint16_t& exit_code) {
   std::vector<std::string> env = child_environment();
   std::vector<char*> argv_ptrs, env_ptrs;
   for (const std::string& a : args) argv_ptrs.push_back(const_cast<char*>(a.c_str()));
@@ -94,7 +94,7 @@ uint16_t run_and_wait(const std::string& host_program, const std::vector<std::st
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  if (dos_state.before_child) dos_state.before_child();
+  if (dos_state.before_child) dos_state.before_child(shell);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -133,7 +133,7 @@ uint16_t run_and_wait(const std::string& host_program, const std::vector<std::st
     }
   }
   close(report[0]);
-  if (dos_state.after_child) dos_state.after_child();
+  if (dos_state.after_child) dos_state.after_child(shell);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   return result;
@@ -193,5 +193,5 @@ uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_c
   });
   if (r != DOS_OK) return r;
   if (host_cwd.empty()) host_cwd = dos_state.program_dir;
-  return run_and_wait(host_program, args, host_cwd, exit_code);
+  return run_and_wait(host_program, args, host_cwd, shell, exit_code);
 }

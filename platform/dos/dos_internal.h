@@ -71,8 +71,8 @@ struct DosState {
   DosCritical critical;
   uint64_t calls = 0;
   DosPollRun input_polls, time_polls;
-  void (*before_child)() = nullptr;
-  void (*after_child)() = nullptr;
+  DosChildHook before_child = nullptr;
+  DosChildHook after_child = nullptr;
 };
 
 extern DosState dos_state;

@@ -113,7 +113,7 @@ std::unique_ptr<DisplayBackend> make_backend(DisplayKind kind, const ProgramInfo
       return make_window_backend(info.host_name, error);
     case DisplayKind::TERMINAL:
       // Console programs leave their last screen behind, as on a DOS console.
-      terminal_set_keep_final_screen(info.converter);
+      if (info.converter) terminal_set_keep_final_screen(true);
       return make_terminal_backend(error);
     case DisplayKind::NONE:
       break;

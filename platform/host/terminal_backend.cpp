@@ -151,9 +151,21 @@ void enter_terminal() {
 
 // A child program (the user's shell) gets the terminal as we found it, and
 // the screen is drawn anew once it is ours again.
-void before_child() { restore_terminal(); }
+std::string final_screen_lines();
 
-void after_child() {
+// The shell starts below what the program left on the plain text screen
+// (its banner), as it would on the PC; an installed program starts on a
+// clean hand-over and draws for itself.
+void before_child(bool shell) {
+  bool was_active = g_terminal.active != 0;
+  restore_terminal();
+  if (shell && was_active && vga_state().mode == VideoMode::TEXT_80X25) {
+    std::string lines = final_screen_lines();
+    write_all(lines.data(), lines.size());
+  }
+}
+
+void after_child(bool) {
   if (g_terminal.active) return;
   enter_terminal();
   g_terminal.redraw = 1;
