@@ -1,0 +1,109 @@
+// Host options the programs refuse: status 2, one line on standard error
+// naming the program, and nothing else done (no screen, no script, no
+// settings file). --help and --version answer on standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+bool one_line(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+class RefusedOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+    // Were the options ignored, this script would dump the screen and quit
+    // the browser with Esc, which writes the settings.
+    write_file(dir_.path("ok.txt"), "wait 500\ndump-text shown.txt\nkey ESC\n");
+    write_file(dir_.path("bad.txt"), "wait 500\ndump-text shown.txt\njump 3\nkey ESC\n");
+  }
+  RunResult run(const std::vector<std::string>& args) const {
+    return run_program(built_program("zmview"), args, dir_.path(""),
+                       {"XDG_CONFIG_HOME=" + dir_.path("cfg"), "DISPLAY=", "WAYLAND_DISPLAY="});
+  }
+  void expect_nothing_done() const {
+    EXPECT_FALSE(file_exists(dir_.path("shown.txt")));
+    EXPECT_FALSE(file_exists(dir_.path("cfg")));
+  }
+  TempFolder dir_;
+};
+
+TEST_F(RefusedOptions, StatusTwoAndOneLineOnStandardError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--script=ok.txt", "--display=tv"},
+      {"--script=ok.txt", "--display"},
+      {"--script=ok.txt", "--clock=fast"},
+      {"--script=ok.txt", "--frobnicate"},
+      {"--script=ok.txt", "--help=yes"},
+      {"--script=ok.txt", "--machine=heap=1"},
+      {"--script=ok.txt", "--machine=drive=Q:/no/such/folder"},
+      {"--script=ok.txt", "--machine=colour=red"},
+      {"--script=ok.txt", "--display=none", "FILM", "--clock="},
+      // Asked for by name, a display that cannot start is refused too.
+      {"--script=ok.txt", "--display=window"},
+      {"--script=ok.txt", "--display=terminal"},  // standard output is a file
+      {"--display=none", "--script=missing.txt"},
+      {"--display=none", "--script=."},
+      {"--display=none", "--script="},
+      {"--display=none", "--script=bad.txt"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    RunResult r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+    EXPECT_EQ(r.err.rfind("zmview: ", 0), 0u) << r.err;
+    expect_nothing_done();
+  }
+}
+
+TEST_F(RefusedOptions, WithoutTheFaultTheSameRunDoesItsWork) {
+  RunResult r = run({"--script=ok.txt", "--display=none"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(file_exists(dir_.path("shown.txt")));
+  EXPECT_TRUE(file_exists(dir_.path("cfg/zmview/ZMVIEW.CFG")));
+}
+
+TEST_F(RefusedOptions, TheScriptLineThatCannotBeReadIsNamed) {
+  RunResult r = run({"--display=none", "--script=bad.txt"});
+  EXPECT_NE(r.err.find("bad.txt"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find('3'), std::string::npos) << r.err;  // the culprit, on line 3
+}
+
+TEST(ProgramInformation, HelpAndVersionAnswerOnStandardOutput) {
+  for (const char* name : {"zmview", "zm-conv", "zmconv12"}) {
+    SCOPED_TRACE(name);
+    if (!file_exists(built_program(name))) GTEST_SKIP() << name << " not built";
+    TempFolder dir;
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.path("cfg")};
+    // The options answer before anything else, whatever follows them.
+    RunResult help =
+        run_program(built_program(name), {"--help", "--display=none"}, dir.path(""), env);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind(std::string("Usage: ") + name + " ", 0), 0u) << help.out;
+    for (const char* option :
+         {"--display=", "--clock=", "--machine=", "--script=", "--help", "--version"}) {
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+
+    RunResult version = run_program(built_program(name), {"--version"}, dir.path(""), env);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out.rfind(std::string(name) + " 3.1", 0), 0u) << version.out;
+    EXPECT_TRUE(one_line(version.out)) << version.out;
+    EXPECT_FALSE(file_exists(dir.path("cfg")));
+  }
+}
+
+}  // namespace
