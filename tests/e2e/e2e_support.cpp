@@ -87,12 +87,46 @@ bool move_file(const std::string& from, const std::string& to) {
   return !ec;
 }
 
+bool resize_file(const std::string& path, uint64_t bytes) {
+  std::error_code ec;
+  fs::resize_file(path, bytes, ec);
+  return !ec;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;
+}
+
+std::string cells(const std::string& row, int first, int count) {
+  // Cells are code points; UTF-8 continuation bytes start no cell.
+  size_t begin = row.size(), end = row.size();
+  int cell = 0;
+  for (size_t i = 0; i <= row.size(); ++i) {
+    if (i < row.size() && (static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) continue;
+    ++cell;
+    if (cell == first) begin = i;
+    if (cell == first + count) {
+      end = i;
+      break;
+    }
+  }
+  return begin >= row.size() ? std::string() : row.substr(begin, end - begin);
+}
+
+std::vector<std::vector<int>> attributes(const std::string& dump) {
+  std::vector<std::vector<int>> rows;
+  for (const std::string& line : lines_of(dump)) {
+    std::istringstream in(line);
+    std::vector<int> row;
+    std::string hex;
+    while (in >> hex) row.push_back(std::stoi(hex, nullptr, 16));
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 namespace {

@@ -28,9 +28,16 @@ void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 bool make_folder(const std::string& path);
 bool move_file(const std::string& from, const std::string& to);
+// Grows (with zeros) or cuts a file to `bytes`.
+bool resize_file(const std::string& path, uint64_t bytes);
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
+
+// Cells `first` (1-based) to `first` + `count` - 1 of a dump-text row.
+std::string cells(const std::string& row, int first, int count);
+// The attributes of a dump-attr file, [row][column], 0-based.
+std::vector<std::vector<int>> attributes(const std::string& dump);
 
 // A browser entry as listed: the name padded to 9, the size in K (or Mb),
 // padded to the 16 cells of the entry's band.
