@@ -1,0 +1,165 @@
+// The viewer in a window on a virtual X display of our own, in real time:
+// the film's picture as the script's dump-png has it and as the window
+// shows it, scaled to 4:3 without blur; keys typed into the window end the
+// film and then the browser.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/format/animation_format.h"
+#include "platform/host/window_backend.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+bool have_window_tools(std::string* missing) {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (!tool_available(tool)) {
+      *missing = tool;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Window pixels that are not the dump scaled into the letterboxed 4:3 area
+// (nearest neighbour: each must be the dump pixel at, or next to, where it
+// maps), plus any letterbox pixel that is not black.
+int differing_pixels(const RgbImage& shot, const RgbImage& dump) {
+  double scale = std::min(shot.width / double(WINDOW_LOGICAL_WIDTH),
+                          shot.height / double(WINDOW_LOGICAL_HEIGHT));
+  int vw = int(WINDOW_LOGICAL_WIDTH * scale), vh = int(WINDOW_LOGICAL_HEIGHT * scale);
+  int vx = (shot.width - vw) / 2, vy = (shot.height - vh) / 2;
+  int differing = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      uint32_t seen = shot.at(x, y);
+      if (x < vx || x >= vx + vw || y < vy || y >= vy + vh) {
+        differing += seen != 0;
+        continue;
+      }
+      int sx = int((x - vx + 0.5) * dump.width / vw), sy = int((y - vy + 0.5) * dump.height / vh);
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy) {
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          int px = sx + dx, py = sy + dy;
+          found =
+              px >= 0 && py >= 0 && px < dump.width && py < dump.height && dump.at(px, py) == seen;
+        }
+      }
+      differing += !found;
+    }
+  }
+  return differing;
+}
+
+// A demo-like film: a striped full screen, a patterned picture over its
+// middle, then a wait for a key.
+zmw::AnimationV3 film() {
+  zmw::AnimationV3 a;
+  a.author = "Us";
+  zmw::Picture stripes{320, 200, {}};
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) stripes.pixels.push_back(uint8_t(32 + (x / 8 + y / 8) % 24));
+  }
+  a.pictures = {stripes, zmw::pattern_picture(120, 80, 90)};
+  a.frames = {0, 1, CMD_WAIT_KEY, CMD_END};
+  return a;
+}
+
+class ViewerWindow {
+ public:
+  ViewerWindow(const TempFolder& folder, const XvfbDisplay& display)
+      : folder_(folder), display_(display) {}
+  ~ViewerWindow() { stop_process(pid_); }
+
+  bool start(const std::string& script, const std::string& film) {
+    write_file(folder_.path("run.txt"), script);
+    pid_ = spawn_process(
+        {built_program("zmview"), "--display=window", "--script=" + folder_.path("run.txt"), film},
+        {"DISPLAY=" + display_.name(), "XDG_CONFIG_HOME=" + folder_.path("cfg"),
+         // The X and GL libraries keep memory to the end in threads
+         // of their own; the leak check is for our code.
+         "ASAN_OPTIONS=detect_leaks=0"},
+        folder_.path("output"));
+    return pid_ > 0 && wait_until(
+                           [&] {
+                             window_ = trim(x("xdotool search --name '^zmview$'"));
+                             return !window_.empty() && window_.find('\n') == std::string::npos;
+                           },
+                           20);
+  }
+  std::string x(const std::string& command) const {
+    return shell_output("DISPLAY=" + display_.name() + " " + command + " 2>/dev/null");
+  }
+  void keys(const std::string& names) const {
+    x("xdotool windowfocus --sync " + window_ + " key --delay 30 " + names);
+  }
+  bool photograph(RgbImage& shot) const {
+    x("import -window " + window_ + " png:" + folder_.path("shot.png"));
+    return read_png(folder_.path("shot.png"), shot);
+  }
+  // Photographs until `matches` holds or a generous while has passed.
+  bool photograph_until(RgbImage& shot, const std::function<bool(const RgbImage&)>& matches) const {
+    return wait_until([&] { return photograph(shot) && matches(shot); }, 10);
+  }
+  int exit_status(double seconds) {
+    int status = wait_process(pid_, seconds);
+    if (status >= 0) pid_ = -1;
+    return status;
+  }
+  std::string output() const { return read_text(folder_.path("output")); }
+
+ private:
+  static std::string trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+  }
+  const TempFolder& folder_;
+  const XvfbDisplay& display_;
+  pid_t pid_ = -1;
+  std::string window_;
+};
+
+TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
+  std::string missing;
+  if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
+  if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+  TempFolder folder;
+  zmw::AnimationV3 a = film();
+  write_file(folder.path("FILM.ZM"), zmw::write_v3(a));
+  XvfbDisplay display;
+  ASSERT_TRUE(display.start(folder));
+  ViewerWindow viewer(folder, display);
+  // Both pictures are up about a second after the start.
+  ASSERT_TRUE(viewer.start("wait 2000\ndump-png " + folder.path("dump.png") + "\n",
+                           folder.path("FILM.ZM")));
+
+  RgbImage dump;
+  ASSERT_TRUE(wait_until([&] { return read_png(folder.path("dump.png"), dump); }, 10))
+      << viewer.output();
+  Screen13 expected;
+  expected.draw_centred(a.pictures[0]);
+  expected.draw_centred(a.pictures[1]);
+  EXPECT_EQ(pixels_differing(dump, expected, a.palette), 0);
+
+  RgbImage shot;
+  EXPECT_TRUE(viewer.photograph_until(
+      shot, [&](const RgbImage& s) { return differing_pixels(s, dump) == 0; }));
+  EXPECT_EQ(shot.width * 3, shot.height * 4) << shot.width << "x" << shot.height;
+  EXPECT_EQ(differing_pixels(shot, dump), 0);
+
+  // Esc ends the film's wait for a key; the browser comes back (the
+  // comparison does tell pictures apart), and Esc there quits.
+  viewer.keys("Escape");
+  EXPECT_TRUE(viewer.photograph_until(
+      shot, [&](const RgbImage& s) { return differing_pixels(s, dump) > 10000; }));
+  viewer.keys("Escape");
+  EXPECT_EQ(viewer.exit_status(10), 0) << viewer.output();
+  EXPECT_EQ(read_text(folder.path("cfg/zmview/ZMVIEW.CFG")).size(), 31u);
+}
+
+}  // namespace
