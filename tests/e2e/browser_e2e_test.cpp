@@ -59,7 +59,7 @@ class BrowserRun : public ::testing::Test {
     return f.size != 0 ? f.size : read_text(dir_.path(f.host_name)).size();
   }
 
-  TempFolder dir_;
+  FilmFolder dir_;
   zmw::AnimationV3 alpha_;
   // In the order listed; host names in any case.
   const std::vector<Listed> films_ = {

@@ -10,10 +10,22 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+FilmFolder::FilmFolder() {
+  std::string pattern = (fs::temp_directory_path() / "zeXXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+}
+
+FilmFolder::~FilmFolder() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
 
 std::string built_program(const std::string& name) {
   const char* build = std::getenv("ZM_BUILD_DIR");

@@ -9,6 +9,21 @@
 #include "tests/host/host_e2e.h"
 #include "tests/support/zm_writer.h"
 
+// A fresh folder, removed at the end, whose name fits 8.3: the DOS alias of
+// a longer name can change while the program runs, when folders of similar
+// names come and go beside it (other tests running at the same time).
+class FilmFolder {
+ public:
+  FilmFolder();
+  ~FilmFolder();
+  FilmFolder(const FilmFolder&) = delete;
+  FilmFolder& operator=(const FilmFolder&) = delete;
+  std::string path(const std::string& name) const { return root_ + "/" + name; }
+
+ private:
+  std::string root_;
+};
+
 // Path of a program of the build tree (zmview, zm-conv, zmconv12).
 std::string built_program(const std::string& name);
 

@@ -31,7 +31,7 @@ class RefusedOptions : public ::testing::Test {
     EXPECT_FALSE(file_exists(dir_.path("shown.txt")));
     EXPECT_FALSE(file_exists(dir_.path("cfg")));
   }
-  TempFolder dir_;
+  FilmFolder dir_;
 };
 
 TEST_F(RefusedOptions, StatusTwoAndOneLineOnStandardError) {
@@ -84,7 +84,7 @@ TEST(ProgramInformation, HelpAndVersionAnswerOnStandardOutput) {
   for (const char* name : {"zmview", "zm-conv", "zmconv12"}) {
     SCOPED_TRACE(name);
     if (!file_exists(built_program(name))) GTEST_SKIP() << name << " not built";
-    TempFolder dir;
+    FilmFolder dir;
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.path("cfg")};
     // The options answer before anything else, whatever follows them.
     RunResult help =

@@ -57,7 +57,7 @@ class CommandLinePlayback : public ::testing::Test {
     return run_program(built_program("zmview"), args, dir_.path(""),
                        {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
   }
-  TempFolder dir_;
+  FilmFolder dir_;
   Film film_;
 };
 

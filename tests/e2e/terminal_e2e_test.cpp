@@ -14,7 +14,7 @@ namespace {
 
 class ViewerPane {
  public:
-  explicit ViewerPane(const TempFolder& folder) : folder_(folder) {
+  explicit ViewerPane(const FilmFolder& folder) : folder_(folder) {
     static int serial = 0;
     socket_ = "zme2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
   }
@@ -57,14 +57,14 @@ class ViewerPane {
   }
 
  private:
-  const TempFolder& folder_;
+  const FilmFolder& folder_;
   std::string socket_;
 };
 
 TEST(ViewerTerminalEndToEnd, BrowsesHelpsQuitsAndLeavesTheTerminalAsFound) {
   if (!tool_available("tmux")) GTEST_SKIP() << "tmux is not installed";
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  TempFolder folder;
+  FilmFolder folder;
   zmw::AnimationV3 a;
   a.title = "Terminal Film";
   a.pictures = {zmw::solid_picture(16, 16, 4)};

@@ -72,7 +72,7 @@ zmw::AnimationV3 film() {
 
 class ViewerWindow {
  public:
-  ViewerWindow(const TempFolder& folder, const XvfbDisplay& display)
+  ViewerWindow(const FilmFolder& folder, const XvfbDisplay& display)
       : folder_(folder), display_(display) {}
   ~ViewerWindow() { stop_process(pid_); }
 
@@ -118,7 +118,7 @@ class ViewerWindow {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
   }
-  const TempFolder& folder_;
+  const FilmFolder& folder_;
   const XvfbDisplay& display_;
   pid_t pid_ = -1;
   std::string window_;
@@ -128,11 +128,12 @@ TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
   std::string missing;
   if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  TempFolder folder;
+  TempFolder x_files;
+  FilmFolder folder;
   zmw::AnimationV3 a = film();
   write_file(folder.path("FILM.ZM"), zmw::write_v3(a));
   XvfbDisplay display;
-  ASSERT_TRUE(display.start(folder));
+  ASSERT_TRUE(display.start(x_files));
   ViewerWindow viewer(folder, display);
   // Both pictures are up about a second after the start.
   ASSERT_TRUE(viewer.start("wait 2000\ndump-png " + folder.path("dump.png") + "\n",
