@@ -44,22 +44,28 @@ struct Film {
   }
 };
 
-class CommandLinePlayback : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-    write_file(dir_.path("FILM.ZM"), zmw::write_v3(film_.animation));
+// One run of the viewer in a folder of its own holding FILM.ZM.
+class FilmRun {
+ public:
+  FilmRun() { write_file(dir.path("FILM.ZM"), zmw::write_v3(film.animation)); }
+  RunResult play(const std::string& script, const std::string& argument) const {
+    write_file(dir.path("play.txt"), script);
+    return run_program(built_program("zmview"),
+                       {"--display=none", "--clock=sim", "--script=play.txt", argument},
+                       dir.path(""), {"XDG_CONFIG_HOME=" + dir.path("cfg")});
   }
-  RunResult play(const std::string& script, const std::vector<std::string>& extra_args) {
-    write_file(dir_.path("play.txt"), script);
-    std::vector<std::string> args = {"--display=none", "--clock=sim", "--script=play.txt"};
-    args.insert(args.end(), extra_args.begin(), extra_args.end());
-    return run_program(built_program("zmview"), args, dir_.path(""),
-                       {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
+  bool shows(const std::string& dump, size_t pictures) const {
+    RgbImage image;
+    return read_png(dir.path(dump), image) &&
+           pixels_differing(image, film.after(pictures), film.animation.palette) == 0;
   }
-  FilmFolder dir_;
-  Film film_;
+  bool settings_written() const { return file_exists(dir.path("cfg/zmview/ZMVIEW.CFG")); }
+
+  FilmFolder dir;
+  Film film;
 };
+
+bool have_viewer() { return file_exists(built_program("zmview")); }
 
 // The film's first picture is up by about 1 s of machine time and its wait
 // lasts some 3.7 s (with the calibrated delay factor); the dumps are taken
@@ -67,81 +73,79 @@ class CommandLinePlayback : public ::testing::Test {
 constexpr const char* DURING_FIRST = "wait 2500\n";
 constexpr const char* DURING_SECOND = "wait 3500\n";
 
-struct ArgumentCase {
-  const char* name;
-  std::string argument;  // "@" stands for the folder's host path
-};
-
-TEST_F(CommandLinePlayback, TheFilmPlaysAndTheRunEndsWhenTheScriptRunsOut) {
-  const ArgumentCase cases[] = {
-      {"plain name", "FILM"},
-      {"lower case, another extension", "film.xyz"},
-      {"host path of the file", "@/FILM.ZM"},
+TEST(CommandLinePlayback, TheFilmPlaysAndTheRunEndsWhenTheScriptRunsOut) {
+  if (!have_viewer()) GTEST_SKIP() << "zmview not built";
+  const struct {
+    const char* name;
+    std::string argument;
+    bool host_path;  // the argument is a path in the run's folder
+  } cases[] = {
+      {"plain name", "FILM", false},
+      {"lower case, another extension", "film.xyz", false},
+      {"host path of the file", "FILM.ZM", true},
   };
-  for (const ArgumentCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string argument = c.argument;
-    if (argument[0] == '@') argument = dir_.path("") + argument.substr(2);
-    RunResult r = play(std::string(DURING_FIRST) + "dump-png first.png\ndump-dac first.txt\n" +
-                           DURING_SECOND + "dump-png second.png\n",
-                       {argument});
+    FilmRun run;
+    RunResult r = run.play(std::string(DURING_FIRST) + "dump-png first.png\ndump-dac first.txt\n" +
+                               DURING_SECOND + "dump-png second.png\n",
+                           c.host_path ? run.dir.path(c.argument) : c.argument);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    RgbImage first, second;
-    ASSERT_TRUE(read_png(dir_.path("first.png"), first));
-    ASSERT_TRUE(read_png(dir_.path("second.png"), second));
-    EXPECT_EQ(pixels_differing(first, film_.after(1), film_.animation.palette), 0);
-    EXPECT_EQ(pixels_differing(second, film_.after(2), film_.animation.palette), 0);
-    EXPECT_EQ(read_text(dir_.path("first.txt")), dac_lines(film_.animation.palette));
+    EXPECT_TRUE(run.shows("first.png", 1));
+    EXPECT_TRUE(run.shows("second.png", 2));
+    EXPECT_EQ(read_text(run.dir.path("first.txt")), dac_lines(run.film.animation.palette));
     // Only leaving the browser with Esc writes the settings.
-    EXPECT_FALSE(file_exists(dir_.path("cfg/zmview/ZMVIEW.CFG")));
+    EXPECT_FALSE(run.settings_written());
   }
 }
 
-TEST_F(CommandLinePlayback, QuitSwitchesOffAtOnce) {
-  RunResult r = play(std::string(DURING_FIRST) +
-                         "dump-png first.png\nquit\ndump-text same-moment.txt\n"
-                         "wait 10\ndump-text later.txt\n",
-                     {"FILM"});
+TEST(CommandLinePlayback, QuitSwitchesOffAtOnce) {
+  if (!have_viewer()) GTEST_SKIP() << "zmview not built";
+  FilmRun run;
+  RunResult r = run.play(std::string(DURING_FIRST) +
+                             "dump-png first.png\nquit\ndump-text same-moment.txt\n"
+                             "wait 10\ndump-text later.txt\n",
+                         "FILM");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  RgbImage first;
-  ASSERT_TRUE(read_png(dir_.path("first.png"), first));
-  EXPECT_EQ(pixels_differing(first, film_.after(1), film_.animation.palette), 0);
-  EXPECT_FALSE(file_exists(dir_.path("same-moment.txt")));
-  EXPECT_FALSE(file_exists(dir_.path("later.txt")));
-  EXPECT_FALSE(file_exists(dir_.path("cfg/zmview/ZMVIEW.CFG")));
+  EXPECT_TRUE(run.shows("first.png", 1));
+  EXPECT_FALSE(file_exists(run.dir.path("same-moment.txt")));
+  EXPECT_FALSE(file_exists(run.dir.path("later.txt")));
+  EXPECT_FALSE(run.settings_written());
 }
 
 // A folder in the argument is entered whether or not a film is named with
 // it, and the browser lists that folder afterwards.
-TEST_F(CommandLinePlayback, TheBrowserListsTheFolderTheArgumentSelected) {
-  ASSERT_TRUE(make_folder(dir_.path("sub")));
-  ASSERT_TRUE(move_file(dir_.path("FILM.ZM"), dir_.path("sub/FILM.ZM")));
+TEST(CommandLinePlayback, TheBrowserListsTheFolderTheArgumentSelected) {
+  if (!have_viewer()) GTEST_SKIP() << "zmview not built";
   const struct {
     std::string argument;
     bool plays;
   } cases[] = {{"sub\\FILM", true}, {"sub", false}, {"sub\\", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
+    FilmRun run;
+    ASSERT_TRUE(make_folder(run.dir.path("sub")));
+    ASSERT_TRUE(move_file(run.dir.path("FILM.ZM"), run.dir.path("sub/FILM.ZM")));
     // Enter ends the film's wait for a key, and the film ends.
     std::string script = std::string(DURING_FIRST) + "dump-png first.png\n";
     if (c.plays) script += std::string(DURING_SECOND) + "key ENTER\nwait 2000\n";
-    RunResult r = play(script + "dump-text browser.txt\n", {c.argument});
+    RunResult r = run.play(script + "dump-text browser.txt\n", c.argument);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    RgbImage first;
-    ASSERT_TRUE(read_png(dir_.path("first.png"), first));
     if (c.plays) {
-      EXPECT_EQ(pixels_differing(first, film_.after(1), film_.animation.palette), 0);
+      EXPECT_TRUE(run.shows("first.png", 1));
     } else {
+      RgbImage first;
+      ASSERT_TRUE(read_png(run.dir.path("first.png"), first));
       EXPECT_EQ(first.width, 640);  // still the text screen
     }
-    std::vector<std::string> rows = lines_of(read_text(dir_.path("browser.txt")));
+    std::vector<std::string> rows = lines_of(read_text(run.dir.path("browser.txt")));
     ASSERT_EQ(rows.size(), 25u);
-    size_t size = zmw::write_v3(film_.animation).size();
-    EXPECT_EQ(rows[5].rfind("     │ " + listed_file("FILM", size) + " │", 0), 0u) << rows[5];
-    EXPECT_EQ(rows[6].rfind("     │ " + listed_directory("..") + " │", 0), 0u) << rows[6];
+    size_t size = zmw::write_v3(run.film.animation).size();
+    EXPECT_EQ(cells(rows[5], 6, 18), "│ " + listed_file("FILM", size) + " │");
+    EXPECT_EQ(cells(rows[6], 6, 18), "│ " + listed_directory("..") + " │");
     EXPECT_NE(rows[22].find("\\SUB "), std::string::npos) << rows[22];
   }
 }
