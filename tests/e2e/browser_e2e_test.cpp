@@ -165,4 +165,41 @@ TEST_F(BrowserRun, EachRunSavesTheSettingsOnceAndTheNextReadsThem) {
   EXPECT_EQ(settings(), again);
 }
 
+// Space tags A and C (B stays untagged); Enter on C plays the tagged films
+// in listing order, each with its own palette, and the browser comes back
+// with the tags cleared and the cursor where it was.
+TEST(TaggedSequence, PlaysTheTaggedFilmsInListingOrder) {
+  if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+  FilmFolder dir;
+  std::vector<zmw::Bytes> palettes;
+  for (char name : {'A', 'B', 'C'}) {
+    zmw::AnimationV3 a;
+    a.palette = zmw::Bytes(ZM_PALETTE_SIZE, static_cast<uint8_t>(name - 'A' + 10));
+    a.pictures = {zmw::solid_picture(320, 200, 1)};
+    a.frames = {0, CMD_WAIT, 200, CMD_END};  // about 2.5 s
+    write_file(dir.path(std::string(1, name) + ".ZM"), zmw::write_v3(a));
+    palettes.push_back(a.palette);
+  }
+  // After Enter: A from about 0.5 s to 3 s, then C to 5.5 s, then the browser.
+  write_file(dir.path("run.txt"), std::string(SETTLED) +
+                                      "key SPACE\nkey DOWN\nkey SPACE\nkey ENTER\n"
+                                      "wait 1750\ndump-dac first.txt\n"
+                                      "wait 2500\ndump-dac second.txt\n"
+                                      "wait 3750\ndump-text back.txt\ndump-attr back-attr.txt\n");
+  RunResult r = run_program(built_program("zmview"), {"--display=none", "--script=run.txt"},
+                            dir.path(""), {"XDG_CONFIG_HOME=" + dir.path("cfg")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_text(dir.path("first.txt")), dac_lines(palettes[0]));
+  EXPECT_EQ(read_text(dir.path("second.txt")), dac_lines(palettes[2]));
+
+  std::vector<std::string> rows = lines_of(read_text(dir.path("back.txt")));
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(cells(rows[7], 8, 1), "C");
+  std::vector<std::vector<int>> attr = attributes(read_text(dir.path("back-attr.txt")));
+  ASSERT_EQ(attr.size(), 25u);
+  for (size_t row : {5, 6}) EXPECT_EQ(attr[row][7], 0x70) << row;  // untagged, no bar
+  EXPECT_EQ(attr[7][7], 0x4F);                                     // the bar, untagged
+}
+
 }  // namespace
