@@ -172,7 +172,7 @@ bool parse_host_options(const std::vector<std::string>& inherited,
 std::string join_machine_options(const std::vector<std::string>& options) {
   std::string s;
   for (const std::string& o : options) {
-    if (!s.empty()) s += ' ';
+    if (!s.empty()) s += MACHINE_OPTIONS_SEPARATOR;
     s += o;
   }
   return s;
@@ -182,9 +182,9 @@ std::vector<std::string> split_machine_options(const std::string& value) {
   std::vector<std::string> out;
   size_t pos = 0;
   while (pos < value.size()) {
-    size_t start = value.find_first_not_of(' ', pos);
+    size_t start = value.find_first_not_of(MACHINE_OPTIONS_SEPARATOR, pos);
     if (start == std::string::npos) break;
-    size_t end = value.find(' ', start);
+    size_t end = value.find(MACHINE_OPTIONS_SEPARATOR, start);
     out.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
     pos = end == std::string::npos ? value.size() : end;
   }
