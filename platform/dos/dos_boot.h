@@ -27,4 +27,7 @@ std::string host_path_for_dos_name(const char* dos_path);
 // the terminal to it and take it back; `shell` is true for the user's
 // interactive shell, false for one of the installed programs.
 using DosChildHook = void (*)(bool shell);
+// Set in the environment of an installed program started through DOS: its
+// arguments are DOS strings and are handed over as they are.
+constexpr const char* DOS_ARGUMENTS_VARIABLE = "ZM_DOS_ARGUMENTS";
 void dos_set_child_hooks(DosChildHook before, DosChildHook after);

@@ -41,7 +41,7 @@ std::string env_name(const std::string& entry) { return entry.substr(0, entry.fi
 
 // The host environment keeps what the host needs (HOME, TERM, PATH...); the
 // DOS variables go over it, except the DOS search path, which names DOS folders.
-std::vector<std::string> child_environment() {
+std::vector<std::string> child_environment(bool shell) {
   std::vector<std::string> out;
   auto set = [&out](const std::string& entry) {
     std::string name = env_name(entry);
@@ -57,6 +57,9 @@ std::vector<std::string> child_environment() {
   for (const std::string& entry : dos_state.environment)
     if (env_name(entry) != "PATH" && env_name(entry) != "ZM_MACHINE") set(entry);
   set("ZM_MACHINE=" + dos_state.machine_options);
+  // An installed program's arguments are DOS strings already; the user's
+  // shell starts programs with host arguments of its own.
+  if (!shell) set(std::string(DOS_ARGUMENTS_VARIABLE) + "=1");
   return out;
 }
 
@@ -77,7 +80,7 @@ uint16_t child_error(int error) {
 // through a close-on-exec pipe.
 uint16_t run_and_wait(const std::string& host_program, const std::vector<std::string>& args,
                       const std::string& host_cwd, bool shell, uint16_t& exit_code) {
-  std::vector<std::string> env = child_environment();
+  std::vector<std::string> env = child_environment(shell);
   std::vector<char*> argv_ptrs, env_ptrs;
   for (const std::string& a : args) argv_ptrs.push_back(const_cast<char*>(a.c_str()));
   argv_ptrs.push_back(nullptr);

@@ -10,10 +10,10 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/host/backend.h"
-#include "platform/host/terminal_backend.h"
 #include "platform/host/boot.h"
 #include "platform/host/options.h"
 #include "platform/host/script.h"
+#include "platform/host/terminal_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -149,6 +149,9 @@ int refuse(const ProgramInfo& info, const std::string& message) {
 int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain program_main) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const char* inherited_env = std::getenv("ZM_MACHINE");
+  // Read once and dropped, so only a program started through DOS has it.
+  const bool dos_arguments = std::getenv(DOS_ARGUMENTS_VARIABLE) != nullptr;
+  unsetenv(DOS_ARGUMENTS_VARIABLE);
   std::vector<std::string> inherited =
       split_machine_options(inherited_env != nullptr ? inherited_env : "");
 
@@ -199,7 +202,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   for (const std::string& arg : options.program_args) {
     std::error_code ec;
     std::string dos_name;
-    if (fs::exists(arg, ec)) {
+    if (!dos_arguments && fs::exists(arg, ec)) {
       fs::path p = fs::absolute(arg, ec).lexically_normal();
       if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
       dos_name = dos_name_for_host_path(p.string());

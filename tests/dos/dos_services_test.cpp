@@ -197,13 +197,14 @@ class DosExec : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(m.host_path("work dir"));
     // Our stand-in for an installed converter: it reports what it was given.
-    m.write_file("bin/zm-conv",
-                 "#!/bin/sh\n"
-                 "out=\"$ZM_TEST_OUT\"\n"
-                 "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
-                 "pwd >> \"$out\"\n"
-                 "printf '%s\\n' \"$PROMPT\" \"$ZM_MACHINE\" \"$PATH\" >> \"$out\"\n"
-                 "exit 3\n");
+    m.write_file(
+        "bin/zm-conv",
+        "#!/bin/sh\n"
+        "out=\"$ZM_TEST_OUT\"\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
+        "pwd >> \"$out\"\n"
+        "printf '%s\\n' \"$PROMPT\" \"$ZM_MACHINE\" \"$PATH\" \"$ZM_DOS_ARGUMENTS\" >> \"$out\"\n"
+        "exit 3\n");
     chmod(m.host_path("bin/zm-conv").c_str(), 0755);
     DosConfig c;
     c.drives = {{'C', m.root()}};
@@ -227,7 +228,7 @@ TEST_F(DosExec, RunsTheInstalledProgramWithArgumentsDirectoryAndEnvironment) {
   std::string expected = "FILM.ZM\na;b $(echo no) `x`\n" +
                          std::filesystem::canonical(m.host_path("work dir")).string() +
                          "\n[ZM VIEWER] $p$g\n--display=none --clock=sim\n" +
-                         std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + "\n";
+                         std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + "\n1\n";
   EXPECT_EQ(m.read_file("out.txt"), expected);
 }
 

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/bios/keyboard_bios.h"
+#include "platform/dos/dos_boot.h"
 #include "platform/host/entry.h"
 
 namespace {
@@ -40,8 +42,8 @@ TEST(HostOptions, ValidOptionsAndProgramArguments) {
   EXPECT_EQ(o.program_args, (std::vector<std::string>{"FILM.ZM", "HIDDEN"}));
   // Children get the machine, not the script.
   EXPECT_EQ(join_machine_options(o.inherited),
-            "--display=none --clock=real --machine=heap=300,drive=D:" + temp_dir() +
-                " --machine=drive=e:/");
+            "--display=none\n--clock=real\n--machine=heap=300,drive=D:" + temp_dir() +
+                "\n--machine=drive=e:/");
 
   HostOptions d = parse_ok({});
   EXPECT_FALSE(d.display_given);
@@ -51,13 +53,17 @@ TEST(HostOptions, ValidOptionsAndProgramArguments) {
 }
 
 TEST(HostOptions, InheritedOptionsAreDefaults) {
-  std::vector<std::string> env = split_machine_options("  --display=none  --machine=heap=200 ");
-  EXPECT_EQ(env, (std::vector<std::string>{"--display=none", "--machine=heap=200"}));
+  std::vector<std::string> env = split_machine_options(
+      "\n--display=none\n\n--machine=drive=D:/a folder\n--machine=heap=200\n");
+  EXPECT_EQ(env, (std::vector<std::string>{"--display=none", "--machine=drive=D:/a folder",
+                                           "--machine=heap=200"}));
+  EXPECT_EQ(split_machine_options(join_machine_options(env)), env);
+  env.erase(env.begin() + 1);
   HostOptions o = parse_ok({"--machine=heap=400"}, env);
   EXPECT_EQ(o.display, DisplayKind::NONE);
   EXPECT_EQ(o.heap_kb, 400u);
   EXPECT_EQ(join_machine_options(o.inherited),
-            "--display=none --machine=heap=200 --machine=heap=400");
+            "--display=none\n--machine=heap=200\n--machine=heap=400");
 }
 
 TEST(HostOptions, ErrorsNameTheCulprit) {
@@ -202,4 +208,24 @@ TEST(PlatformMain, ScriptedKeysThenSwitchOffEndsWithStatusZero) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1e61\n3b00\n");
   EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+namespace {
+int print_arguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) printf("%s\n", argv[i]);
+  return 0;
+}
+}  // namespace
+
+TEST(PlatformMain, HostPathsArriveInDosFormUnlessStartedThroughDos) {
+  const std::string folder = "/tmp";
+  ChildResult user = run_child({"--display=none", folder, "HIDDEN"}, print_arguments);
+  EXPECT_EQ(user.status, 0);
+  EXPECT_EQ(user.out, "C:\\TMP\nHIDDEN\n");
+
+  setenv(DOS_ARGUMENTS_VARIABLE, "1", 1);
+  ChildResult child = run_child({"--display=none", folder, "HIDDEN"}, print_arguments);
+  unsetenv(DOS_ARGUMENTS_VARIABLE);
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.out, folder + "\nHIDDEN\n");
 }
