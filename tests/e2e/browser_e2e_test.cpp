@@ -121,7 +121,7 @@ TEST_F(BrowserRun, EnterPlaysTheCursorFilmAndEscQuits) {
   EXPECT_EQ(pixels_differing(film, expected, alpha_.palette), 0);
   EXPECT_EQ(read_text(dir_.path("film.txt")), dac_lines(alpha_.palette));
 
-  // Back on the same entry, the listing read anew.
+  // The browser again, the bar on the film that played.
   std::vector<std::string> rows = lines_of(read_text(dir_.path("back.txt")));
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(cells(rows[5], 8, 14), listed_file("ALPHA", size_of(films_[0])));

@@ -1,6 +1,7 @@
 // Host options the programs refuse: status 2, one line on standard error
 // naming the program, and nothing else done (no screen, no script, no
-// settings file). --help and --version answer on standard output.
+// settings file). --help and --version answer on standard output; a dump
+// that cannot be written is reported and the run goes on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,8 @@ bool one_line(const std::string& text) {
   return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
 }
 
-class RefusedOptions : public ::testing::Test {
+// A viewer run in a folder of its own, with a script that leaves traces.
+class ViewerRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
@@ -34,7 +36,7 @@ class RefusedOptions : public ::testing::Test {
   FilmFolder dir_;
 };
 
-TEST_F(RefusedOptions, StatusTwoAndOneLineOnStandardError) {
+TEST_F(ViewerRun, RefusedOptionsGiveStatusTwoAndOneLineOnStandardError) {
   const std::vector<std::vector<std::string>> cases = {
       {"--script=ok.txt", "--display=tv"},
       {"--script=ok.txt", "--display"},
@@ -66,7 +68,7 @@ TEST_F(RefusedOptions, StatusTwoAndOneLineOnStandardError) {
   }
 }
 
-TEST_F(RefusedOptions, WithoutTheFaultTheSameRunDoesItsWork) {
+TEST_F(ViewerRun, WithoutTheFaultTheSameRunDoesItsWork) {
   RunResult r = run({"--script=ok.txt", "--display=none"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -74,10 +76,24 @@ TEST_F(RefusedOptions, WithoutTheFaultTheSameRunDoesItsWork) {
   EXPECT_TRUE(file_exists(dir_.path("cfg/zmview/ZMVIEW.CFG")));
 }
 
-TEST_F(RefusedOptions, TheScriptLineThatCannotBeReadIsNamed) {
+TEST_F(ViewerRun, TheScriptLineThatCannotBeReadIsNamed) {
   RunResult r = run({"--display=none", "--script=bad.txt"});
   EXPECT_NE(r.err.find("bad.txt"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find('3'), std::string::npos) << r.err;  // the culprit, on line 3
+}
+
+TEST_F(ViewerRun, ADumpThatCannotBeWrittenIsReportedAndTheScriptGoesOn) {
+  write_file(dir_.path("dumps.txt"),
+             "wait 500\ndump-text no/such/folder/a.txt\ndump-png no/such/b.png\n"
+             "dump-text shown.txt\nkey ESC\n");
+  RunResult r = run({"--display=none", "--script=dumps.txt"});
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> lines = lines_of(r.err);
+  ASSERT_EQ(lines.size(), 2u) << r.err;
+  EXPECT_NE(lines[0].find("no/such/folder/a.txt"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("no/such/b.png"), std::string::npos) << lines[1];
+  EXPECT_TRUE(file_exists(dir_.path("shown.txt")));
+  EXPECT_TRUE(file_exists(dir_.path("cfg/zmview/ZMVIEW.CFG")));
 }
 
 TEST(ProgramInformation, HelpAndVersionAnswerOnStandardOutput) {
