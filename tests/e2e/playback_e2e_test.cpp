@@ -150,4 +150,54 @@ TEST(CommandLinePlayback, TheBrowserListsTheFolderTheArgumentSelected) {
   }
 }
 
+// A film named on the command line that cannot be played: no message at
+// once, the browser reports it when it starts (the file itself is left
+// alone), and the Esc that dismisses the message also quits the browser.
+TEST(CommandLinePlayback, AFilmThatCannotBePlayedIsReportedByTheBrowser) {
+  if (!have_viewer()) GTEST_SKIP() << "zmview not built";
+  zmw::AnimationV3 unknown_version = Film().animation;
+  unknown_version.version = 7;
+  zmw::AnimationV2 old_version;
+  old_version.screens = {zmw::Bytes(64000, 3)};
+  old_version.frames = {0};
+  std::string whole = zmw::write_v3(Film().animation);
+  const struct {
+    const char* name;
+    std::string file;  // empty: no file
+    const char* heap_kb;
+    const char* message;
+  } cases[] = {
+      {"missing", "", "600", "FILE NOT FOUND"},
+      {"cut short", whole.substr(0, whole.size() / 2), "600", "ERROR IN FILE ZM"},
+      {"unknown version", zmw::write_v3(unknown_version), "600", "UNKNOWN ZM VERSION"},
+      {"version 2", zmw::write_v2(old_version), "600", "UPGRADING NEEDED"},
+      {"too big for the memory", whole, "48", "MORE MEMORY REQUIRED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmFolder dir;
+    if (!c.file.empty()) write_file(dir.path("FILM.ZM"), c.file);
+    write_file(dir.path("play.txt"),
+               std::string(DURING_FIRST) + "dump-png first.png\ndump-text first.txt\nkey ESC\n");
+    RunResult r = run_program(
+        built_program("zmview"),
+        {"--display=none", "--script=play.txt", std::string("--machine=heap=") + c.heap_kb, "FILM"},
+        dir.path(""), {"XDG_CONFIG_HOME=" + dir.path("cfg")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    RgbImage first;
+    ASSERT_TRUE(read_png(dir.path("first.png"), first));
+    EXPECT_EQ(first.width, 640);
+    std::vector<std::string> rows = lines_of(read_text(dir.path("first.txt")));
+    ASSERT_EQ(rows.size(), 25u);
+    std::string message = c.message;
+    int length = static_cast<int>(message.size());
+    EXPECT_EQ(cells(rows[20], 66 - length / 2, length), message) << rows[20];
+    if (!c.file.empty()) {
+      EXPECT_EQ(read_text(dir.path("FILM.ZM")), c.file);
+    }
+    EXPECT_EQ(read_text(dir.path("cfg/zmview/ZMVIEW.CFG")).size(), 31u);
+  }
+}
+
 }  // namespace
