@@ -2,6 +2,7 @@
 // State and helpers shared by the DOS services; not for the programs.
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ struct DosState {
   DosPollRun input_polls, time_polls;
   DosChildHook before_child = nullptr;
   DosChildHook after_child = nullptr;
+  // Aliases given so far: host folder -> host name -> alias.
+  std::map<std::string, std::map<std::string, std::string>> aliases;
 };
 
 extern DosState dos_state;
@@ -124,7 +127,10 @@ void dos_fcb_name(const char* dos_name, char out[11]);
 bool dos_fcb_match(const char pattern[11], const char name[11]);
 // Gives every host name of one directory its DOS name: names that fit keep
 // theirs, the rest get NAME~n.EXT numbered in sorted host-name order.
-void dos_assign_names(std::vector<std::string>& host_names, std::vector<std::string>& dos_names);
+// DOS names of the host names in one host folder. An alias, once given,
+// stays with its host name for the run, whatever comes and goes beside it.
+void dos_assign_names(const std::string& host_dir, std::vector<std::string>& host_names,
+                      std::vector<std::string>& dos_names);
 
 // Names in a host folder without "." and "..". 0 or errno.
 int dos_read_host_names(const std::string& host_dir, std::vector<std::string>& names);

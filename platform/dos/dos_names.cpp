@@ -142,19 +142,30 @@ bool dos_fcb_match(const char pattern[11], const char name[11]) {
   return true;
 }
 
-void dos_assign_names(std::vector<std::string>& host_names, std::vector<std::string>& dos_names) {
+void dos_assign_names(const std::string& host_dir, std::vector<std::string>& host_names,
+                      std::vector<std::string>& dos_names) {
   std::sort(host_names.begin(), host_names.end());
   dos_names.assign(host_names.size(), std::string());
+  std::map<std::string, std::string>& given = dos_state.aliases[host_dir];
   std::set<std::string> taken;
   std::map<std::string, unsigned> next;
   for (size_t i = 0; i < host_names.size(); ++i) {
     std::string own;
     if (dos_fits_83(host_names[i], own) && taken.insert(own).second) dos_names[i] = own;
   }
+  // Aliases given earlier keep their names (and the numbers of names that
+  // went away stay reserved), so a DOS path stays good while others change.
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    auto it = given.find(host_names[i]);
+    if (dos_names[i].empty() && it != given.end() && taken.insert(it->second).second)
+      dos_names[i] = it->second;
+  }
+  for (const auto& [host_name, alias] : given) taken.insert(alias);
   for (size_t i = 0; i < host_names.size(); ++i) {
     if (!dos_names[i].empty()) continue;
     dos_names[i] = make_alias(host_names[i], taken, next);
     taken.insert(dos_names[i]);
+    given[host_names[i]] = dos_names[i];
   }
 }
 
@@ -199,7 +210,7 @@ int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& 
   std::vector<std::string> names;
   if (int error = dos_read_host_names(host_dir, names)) return error;
   std::vector<std::string> dos_names;
-  dos_assign_names(names, dos_names);
+  dos_assign_names(host_dir, names, dos_names);
   std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
   for (size_t i = 0; i < names.size(); ++i) {
     DosDirEntry e;

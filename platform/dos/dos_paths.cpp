@@ -62,7 +62,7 @@ int lookup_host_name(const std::string& host_dir, const std::string& dos_name,
   std::vector<std::string> names;
   if (int error = dos_read_host_names(host_dir, names)) return error;
   std::vector<std::string> dos_names;
-  dos_assign_names(names, dos_names);
+  dos_assign_names(host_dir, names, dos_names);
   for (size_t i = 0; i < names.size(); ++i) {
     if (dos_names[i] == dos_name) {
       host_name = names[i];
@@ -320,7 +320,7 @@ std::string dos_name_for_host_path(const std::string& host_path) {
     std::vector<std::string> names, dos_names;
     std::string dos_name;
     if (dos_read_host_names(dir, names) == 0) {
-      dos_assign_names(names, dos_names);
+      dos_assign_names(dir, names, dos_names);
       for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) dos_name = dos_names[i];
     }

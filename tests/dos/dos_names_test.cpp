@@ -53,7 +53,7 @@ TEST(DosNames, AliasesAreNumberedInSortedHostOrder) {
   std::vector<std::string> hosts = {"Long Name B.zm", "long name a.zm", "SHORT.ZM", "short.zm",
                                     "my.film.data",   ".hidden",        "a+b.zm"};
   std::vector<std::string> dos;
-  dos_assign_names(hosts, dos);
+  dos_assign_names("/sorted", hosts, dos);
   std::vector<std::pair<std::string, std::string>> got;
   for (size_t i = 0; i < hosts.size(); ++i) got.emplace_back(hosts[i], dos[i]);
   std::vector<std::pair<std::string, std::string>> want = {
@@ -71,11 +71,25 @@ TEST(DosNames, AliasNumbersPastNineShortenTheName) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 11; ++i) hosts.push_back("animation number " + std::to_string(100 + i));
   std::vector<std::string> dos;
-  dos_assign_names(hosts, dos);
+  dos_assign_names("/numbers", hosts, dos);
   EXPECT_EQ(dos[0], "ANIMAT~1");
   EXPECT_EQ(dos[8], "ANIMAT~9");
   EXPECT_EQ(dos[9], "ANIMA~10");
   EXPECT_EQ(dos[10], "ANIMA~11");
+}
+
+TEST(DosNames, AnAliasStaysWhileOtherNamesComeAndGo) {
+  std::vector<std::string> hosts = {"longfolder-b", "longfolder-c"}, dos;
+  dos_assign_names("/stay", hosts, dos);
+  EXPECT_EQ(dos, (std::vector<std::string>{"LONGFO~1", "LONGFO~2"}));
+  // b goes away, a comes: c keeps its alias and a does not take b's.
+  hosts = {"longfolder-a", "longfolder-c"};
+  dos_assign_names("/stay", hosts, dos);
+  EXPECT_EQ(dos, (std::vector<std::string>{"LONGFO~3", "LONGFO~2"}));
+  // Another folder numbers on its own.
+  hosts = {"longfolder-c"};
+  dos_assign_names("/other", hosts, dos);
+  EXPECT_EQ(dos, (std::vector<std::string>{"LONGFO~1"}));
 }
 
 TEST(DosNames, WildcardsMatchFieldByField) {
