@@ -100,6 +100,27 @@ std::string host_case_like(const std::string& old_host_path, const std::string& 
   return out;
 }
 
+// The host name a rename gives. A file seen through an alias that only
+// changes its extension (FILM~1.ZM to FILM~1.BAK) keeps its own long name
+// with the new extension, so the user's name is not lost to the alias.
+std::string renamed_host_name(const DosDirEntry& entry, const std::string& source_dir,
+                              const std::string& target_dir, const std::string& target_name) {
+  std::string host_name = entry.host_path.substr(entry.host_path.rfind('/') + 1);
+  std::string own;
+  bool alias = !(dos_fits_83(host_name, own) && own == entry.dos_name);
+  std::string dos_name = entry.dos_name;
+  auto base = [](const std::string& s) { return s.substr(0, s.find('.')); };
+  if (!alias || source_dir != target_dir || base(dos_name) != base(target_name))
+    return host_case_like(entry.host_path, target_name);
+  size_t dot = host_name.rfind('.');
+  std::string stem = dot == std::string::npos || dot == 0 ? host_name : host_name.substr(0, dot);
+  size_t target_dot = target_name.find('.');
+  if (target_dot == std::string::npos) return stem;
+  std::string extension = target_name.substr(target_dot);
+  std::string host_extension = dot == std::string::npos ? std::string() : host_name.substr(dot);
+  return stem + host_case_like(host_extension, extension);
+}
+
 }  // namespace
 
 uint16_t dos_create(const char* path, uint8_t attributes, uint16_t& handle) {
@@ -279,8 +300,9 @@ uint16_t dos_rename(const char* from, const char* to) {
     r = dos_find_in_folder(target.drive, target_dir, target.parts.back(), existing);
     if (r == DOS_OK) return DOS_ERROR_ACCESS_DENIED;
     if (r != DOS_ERROR_FILE_NOT_FOUND) return r;
-    std::string host = dos_new_host_path(target.drive, target_dir,
-                                         host_case_like(entry.host_path, target.parts.back()));
+    std::string host =
+        dos_new_host_path(target.drive, target_dir,
+                          renamed_host_name(entry, source_dir, target_dir, target.parts.back()));
     if (host.empty()) return DOS_ERROR_ACCESS_DENIED;
     int result =
         renameat2(AT_FDCWD, entry.host_path.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE);

@@ -166,4 +166,21 @@ TEST(DosFiles, RenameAndDelete) {
   EXPECT_TRUE(m.file_exists("RO.DAT"));
 }
 
+TEST(DosFiles, RenamingThroughAnAliasKeepsTheLongName) {
+  TestMachine m;
+  m.write_file("My Long Film.zm", "long");
+  m.write_file("another long name.zm", "other");
+  DosFindData f;
+  ASSERT_EQ(dos_find_first("MYLONG*.ZM", 0, f), DOS_OK);
+  std::string alias = f.name;
+  std::string bak = alias.substr(0, alias.find('.')) + ".BAK";
+  ASSERT_EQ(dos_rename(alias.c_str(), bak.c_str()), DOS_OK);
+  EXPECT_EQ(m.read_file("My Long Film.bak"), "long");
+  EXPECT_FALSE(m.file_exists("My Long Film.zm"));
+  // Any other new name is taken as given.
+  ASSERT_EQ(dos_find_first("ANOTHE*.ZM", 0, f), DOS_OK);
+  ASSERT_EQ(dos_rename(f.name, "SHORT.ZM"), DOS_OK);
+  EXPECT_EQ(m.read_file("short.zm"), "other");
+}
+
 }  // namespace
