@@ -1,5 +1,8 @@
 #include "platform/host/entry.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +28,7 @@ struct HostState {
   std::unique_ptr<DisplayBackend> backend;
   bool has_script = false;
   uint64_t pumps = 0;
+  timespec host_start{};
 };
 HostState g_host;
 
@@ -36,10 +40,24 @@ bool input_exhausted() {
 // The k-th pump at k / 70 s exactly, so it never drifts.
 Nanos pump_time(uint64_t k) { return k / PUMP_HZ * NS_PER_S + k % PUMP_HZ * NS_PER_S / PUMP_HZ; }
 
+// Simulated time in front of a person: machine time may lag the host's but
+// never runs ahead of it, so waiting for a key does not burn the processor.
+void hold_simulated_time_to_host() {
+  if (clock_mode() != ClockMode::SIMULATED || !g_host.backend->interactive()) return;
+  Nanos start = static_cast<Nanos>(g_host.host_start.tv_sec) * NS_PER_S +
+                static_cast<Nanos>(g_host.host_start.tv_nsec);
+  Nanos due = start + clock_now();
+  timespec until{static_cast<time_t>(due / NS_PER_S), static_cast<long>(due % NS_PER_S)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 void pump(void*, Nanos) {
   ++g_host.pumps;
   clock_schedule(pump_time(g_host.pumps), pump, nullptr);
-  if (g_host.backend != nullptr) g_host.backend->pump();
+  if (g_host.backend == nullptr) return;
+  g_host.backend->pump();
+  hold_simulated_time_to_host();
 }
 
 void print_help(const ProgramInfo& info) {
@@ -194,6 +212,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
 
   keyboard_set_exhausted_query(input_exhausted);
   if (!options.script_path.empty()) script_start(script, info.host_name);
+  clock_gettime(CLOCK_MONOTONIC, &g_host.host_start);
   clock_schedule(pump_time(0), pump, nullptr);
 
   // The program sees its own DOS path first, then host paths in DOS form.
