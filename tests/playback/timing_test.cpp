@@ -4,6 +4,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/machine/cpu.h"
 #include "platform/machine/memory.h"
 #include "tests/playback/playback_fixture.h"
 
@@ -64,6 +65,18 @@ TEST_F(TimingTest, CalibrationOfAnExactWaitGivesAFactorNearOne) {
     EXPECT_GE(timing.delay_factor, 20.0f / 23.0f) << phase;
     EXPECT_LE(timing.delay_factor, 20.0f / 16.0f) << phase;
   }
+}
+
+// With interrupts held off the BIOS tick stands still: the clock shows no
+// time passing, which counts as one hundredth.
+TEST_F(TimingTest, CalibrationOnAStillClockMakesEveryWaitTwentyTimesLonger) {
+  cpu_cli();
+  calibrate_delay();
+  cpu_sti();
+  EXPECT_EQ(timing.delay_factor, 20.0f);
+  const Nanos before = clock_now();
+  corrected_delay(10);
+  EXPECT_EQ(clock_now() - before, 200 * NS_PER_MS);
 }
 
 TEST_F(TimingTest, CalibrationAcrossMidnightStaysNearOne) {
