@@ -69,6 +69,24 @@ TEST_F(PlayerTest, ListWrapsRoundUntilAKeyEndsIt) {
   }
 }
 
+std::vector<Nanos> draw_times;
+
+// The wait comes before each picture, so even the first one is not shown at
+// once; a number with no picture behind it adds no wait.
+TEST_F(PlayerTest, EachPictureWaitsItsSpeedValueFirst) {
+  draw_times.clear();
+  install(numbered_pictures(2, {0, 2, 1, CMD_END}));
+  set_picture_drawn_hook([](uint16_t) { draw_times.push_back(clock_now()); });
+  const Nanos start = clock_now();
+  EXPECT_EQ(play_animation(), PLAY_ENDED);
+  ASSERT_EQ(draw_times.size(), 2u);
+  EXPECT_GE(draw_times[0] - start, 100 * NS_PER_MS);
+  EXPECT_LT(draw_times[0] - start, 101 * NS_PER_MS);
+  EXPECT_GE(draw_times[1] - start, 200 * NS_PER_MS);
+  EXPECT_LT(draw_times[1] - start, 201 * NS_PER_MS);
+  EXPECT_LT(clock_now() - draw_times[1], NS_PER_MS) << "no wait after the last picture";
+}
+
 TEST_F(PlayerTest, RepeatedSectionPlaysCountPlusOneTimes) {
   EXPECT_EQ(play(6, {CMD_LOOP_START, 2, 5, CMD_LOOP_END, CMD_END}), PLAY_ENDED);
   EXPECT_EQ(drawn(), (Frames{5, 5, 5}));
