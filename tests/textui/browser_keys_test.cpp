@@ -86,6 +86,21 @@ TEST_F(BrowseTest, CursorAndPageMoves) {
   }
 }
 
+TEST_F(BrowseTest, LastPageOfAFullTableEndsAtTheTable) {
+  make_files(MAX_ENTRIES);
+  browse_with({END, SPACE, DOWN, RIGHT});
+  EXPECT_EQ(browser.page_start, MAX_ENTRIES - 19);
+  EXPECT_EQ(browser.page_shown, 20);
+  EXPECT_EQ(browser.cursor_entry, MAX_ENTRIES);
+  EXPECT_EQ(browser.entry_table[MAX_ENTRIES].tagged, 1);
+  EXPECT_EQ(screen_text(entry_column(MAX_ENTRIES), entry_row(MAX_ENTRIES), 14),
+            file_text(MAX_ENTRIES));
+  // Slots past the table stay blank.
+  for (int n = MAX_ENTRIES + 1; n <= MAX_ENTRIES + 20; ++n) {
+    EXPECT_EQ(screen_text(entry_column(n), entry_row(n), 14), std::string(14, ' ')) << n;
+  }
+}
+
 TEST_F(BrowseTest, PageTwoOf41ShowsEntry41Alone) {
   make_files(41);
   browse_with({PGDN});
@@ -373,6 +388,18 @@ TEST_F(BrowseTest, DirectoryLine) {
   ASSERT_EQ(dos_chdir("A2345678\\B2345678"), DOS_OK);
   draw_current_directory();
   EXPECT_EQ(screen_text(27, 23, 46), "C:\\A2345678\\B2345678" + std::string(26, ' '));
+
+  // 45 characters still fit; one more is shortened.
+  make_directory("A2345678/B2345678/C2345678/D2345678/E23456");
+  make_directory("A2345678/B2345678/C2345678/D2345678/E234567");
+  ASSERT_EQ(dos_chdir("C2345678\\D2345678\\E23456"), DOS_OK);
+  draw_current_directory();
+  EXPECT_EQ(screen_text(27, 23, 46),
+            "C:\\A2345678\\B2345678\\C2345678\\D2345678\\E23456" + std::string(1, ' '));
+  ASSERT_EQ(dos_chdir("..\\E234567"), DOS_OK);
+  draw_current_directory();
+  EXPECT_EQ(screen_text(27, 23, 46), "C:\\....\\E234567" + std::string(31, ' '));
+  ASSERT_EQ(dos_chdir("\\A2345678\\B2345678"), DOS_OK);
 
   ASSERT_EQ(dos_chdir("C2345678\\D2345678\\E2345678\\LAST"), DOS_OK);
   draw_current_directory();
