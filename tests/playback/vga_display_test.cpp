@@ -65,11 +65,13 @@ struct DacPortWrite {
   uint8_t value;
   bool in_retrace;
   bool interrupts_on;
+  Nanos at;
 };
 std::vector<DacPortWrite> dac_port_writes;
 
 void record_dac_port(void*, uint16_t port, uint8_t value) {
-  dac_port_writes.push_back({port, value, vga_in_retrace(clock_now()), cpu_interrupts_enabled()});
+  dac_port_writes.push_back(
+      {port, value, vga_in_retrace(clock_now()), cpu_interrupts_enabled(), clock_now()});
 }
 
 TEST_F(VgaDisplayTest, LoadPaletteNamesEachColourAndStartsEachGroupInARetrace) {
@@ -79,8 +81,13 @@ TEST_F(VgaDisplayTest, LoadPaletteNamesEachColourAndStartsEachGroupInARetrace) {
   spy.write = record_dac_port;
   port_claim(VGA_DAC_WRITE_INDEX_PORT, spy);
   port_claim(VGA_DAC_DATA_PORT, spy);
+  // Started inside a retrace, which is let go: the first colour waits for
+  // the next one.
+  const Nanos retrace = vga_next_retrace(clock_now());
+  clock_wait_until(retrace + VGA_RETRACE_NS / 4);
   load_palette();
   ASSERT_EQ(dac_port_writes.size(), 4u * 256u);
+  EXPECT_GE(dac_port_writes[0].at, retrace + VGA_RETRACE_NS);
   for (size_t i = 0; i < 256; ++i) {
     const DacPortWrite* w = &dac_port_writes[4 * i];
     EXPECT_EQ(w[0].port, VGA_DAC_WRITE_INDEX_PORT) << i;
