@@ -152,7 +152,10 @@ uint16_t dos_create(const char* path, uint8_t attributes, uint16_t& handle) {
       return r;
     }
     mode_t mode = (attributes & DOS_ATTR_READ_ONLY) ? 0444 : 0666;
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+    // A new file is made where DOS sees none: never through a link left there.
+    if (r == DOS_ERROR_FILE_NOT_FOUND) flags |= O_EXCL;
+    int fd = open(host.c_str(), flags, mode);
     if (fd < 0) return dos_host_error(errno, parsed.drive, true, DOS_ERROR_PATH_NOT_FOUND);
     return take_handle(fd, DOS_OPEN_READ_WRITE, parsed.drive, handle);
   });

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,6 +76,20 @@ int lookup_host_name(const std::string& host_dir, const std::string& dos_name,
 
 std::string in_folder(const std::string& host_dir, const std::string& name) {
   return host_dir == "/" ? "/" + name : host_dir + "/" + name;
+}
+
+// A link in a drive's folder may name anything on the host; DOS follows only
+// those that stay inside the folder the drive was given (a dangling one
+// leads nowhere). Checked per step, so the rest of a path cannot leave.
+bool stays_in_drive(uint8_t drive, const std::string& host_path) {
+  if (drive >= DOS_PROGRAM_DRIVE) return true;
+  struct stat st {};
+  if (lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  char real[PATH_MAX];
+  if (realpath(host_path.c_str(), real) == nullptr) return false;
+  std::vector<std::string> root = host_components(dos_state.drives[drive].real_root);
+  std::vector<std::string> target = host_components(real);
+  return target.size() >= root.size() && std::equal(root.begin(), root.end(), target.begin());
 }
 
 bool is_drive_root(uint8_t drive, const std::string& host_dir) {
@@ -181,7 +196,8 @@ uint16_t dos_resolve_folder(uint8_t drive, const std::vector<std::string>& parts
     if (error != 0) return dos_host_error(error, drive, false, DOS_ERROR_PATH_NOT_FOUND);
     if (!found) return DOS_ERROR_PATH_NOT_FOUND;
     std::string next = in_folder(dir, host_name);
-    if (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DOS_ERROR_PATH_NOT_FOUND;
+    if (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !stays_in_drive(drive, next))
+      return DOS_ERROR_PATH_NOT_FOUND;
     dir = next;
   }
   host_dir = dir;
@@ -195,7 +211,13 @@ uint16_t dos_list_folder(uint8_t drive, const std::string& host_dir,
     return DOS_OK;
   }
   int error = dos_list_host_folder(host_dir, out);
-  if (error == 0) return DOS_OK;
+  if (error == 0) {
+    out.erase(std::remove_if(
+                  out.begin(), out.end(),
+                  [drive](const DosDirEntry& e) { return !stays_in_drive(drive, e.host_path); }),
+              out.end());
+    return DOS_OK;
+  }
   if (is_drive_root(drive, host_dir)) return dos_note_critical(drive, false, CRITICAL_NOT_READY);
   return dos_host_error(error, drive, false, DOS_ERROR_PATH_NOT_FOUND);
 }
@@ -218,7 +240,8 @@ uint16_t dos_find_in_folder(uint8_t drive, const std::string& host_dir, const st
     if (is_drive_root(drive, host_dir)) return dos_note_critical(drive, false, CRITICAL_NOT_READY);
     return dos_host_error(error, drive, false, DOS_ERROR_PATH_NOT_FOUND);
   }
-  if (!found || !dos_stat_entry(in_folder(host_dir, host_name), entry))
+  std::string host_path = in_folder(host_dir, host_name);
+  if (!found || !dos_stat_entry(host_path, entry) || !stays_in_drive(drive, host_path))
     return DOS_ERROR_FILE_NOT_FOUND;
   if (host_name[0] == '.') entry.attributes |= DOS_ATTR_HIDDEN;
   std::strcpy(entry.dos_name, name.c_str());

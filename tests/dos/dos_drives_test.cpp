@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_boot.h"
@@ -96,6 +97,42 @@ TEST(DosDrives, NothingEscapesTheDriveFolder) {
   // The drive's own folder is not reachable under its host name from above.
   EXPECT_EQ(dos_chdir(("..\\..\\" + name.substr(0, 8)).c_str()), DOS_ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(dos_create("A/B", 0, h), DOS_ERROR_PATH_NOT_FOUND);
+}
+
+TEST(DosDrives, LinksInADriveFolderLeadNowhereOutsideIt) {
+  TestMachine m;
+  namespace fs = std::filesystem;
+  m.write_file("d/real.zm", "inside");
+  m.write_file("d/sub/x.zm", "");
+  m.write_file("outside/secret.zm", "secret");
+  fs::create_directory_symlink("../outside", m.host_path("d/UP"));
+  fs::create_symlink("../outside/secret.zm", m.host_path("d/LINK.ZM"));
+  fs::create_symlink("real.zm", m.host_path("d/INNER.ZM"));
+  fs::create_directory_symlink("sub", m.host_path("d/INSUB"));
+  fs::create_symlink("../outside/made.zm", m.host_path("d/MADE.ZM"));  // dangling
+  dos_boot(config_for(m));
+
+  uint16_t h = 0;
+  EXPECT_EQ(dos_chdir("D:\\UP"), DOS_ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_open("D:\\UP\\SECRET.ZM", DOS_OPEN_READ, h), DOS_ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_open("D:\\LINK.ZM", DOS_OPEN_READ, h), DOS_ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(dos_create("D:\\LINK.ZM", 0, h), DOS_OK);
+  EXPECT_NE(dos_create("D:\\MADE.ZM", 0, h), DOS_OK);
+  EXPECT_NE(dos_rename("D:\\REAL.ZM", "D:\\UP\\REAL.ZM"), DOS_OK);
+  EXPECT_EQ(m.read_file("outside/secret.zm"), "secret");
+  EXPECT_FALSE(fs::exists(m.host_path("outside/made.zm")));
+  EXPECT_FALSE(fs::exists(m.host_path("outside/real.zm")));
+
+  // Links that stay inside work as the files and folders they name.
+  ASSERT_EQ(dos_open("D:\\INNER.ZM", DOS_OPEN_READ, h), DOS_OK);
+  dos_close(h);
+  EXPECT_EQ(dos_chdir("D:\\INSUB"), DOS_OK);
+  DosFindData f;
+  std::vector<std::string> names;
+  for (uint16_t r = dos_find_first("D:\\*.*", DOS_ATTR_DIRECTORY, f); r == DOS_OK;
+       r = dos_find_next(f))
+    names.emplace_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"INNER.ZM", "INSUB", "REAL.ZM", "SUB"}));
 }
 
 TEST(DosDrives, DeepHostPathsStayWithinSixtyFourCharacters) {
