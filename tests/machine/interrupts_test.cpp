@@ -43,6 +43,23 @@ Nanos tick_time(Nanos start, uint64_t k, uint64_t divisor) {
   return start + c / PIT_INPUT_HZ * NS_PER_S + c % PIT_INPUT_HZ * NS_PER_S / PIT_INPUT_HZ;
 }
 
+// A hook that passes every `reload`-th tick on to the handler it found and
+// acknowledges the others itself, as a sound driver on the timer does.
+struct Chain {
+  FarPtr previous;
+  uint16_t reload = 0, countdown = 0;
+};
+Chain g_chain;
+
+void chaining_timer(CpuRegs& regs) {
+  if (g_chain.reload != 0 && --g_chain.countdown == 0) {
+    g_chain.countdown = g_chain.reload;
+    call_interrupt_handler(g_chain.previous, regs);
+  } else {
+    port_out8(PIC_COMMAND_PORT, PIC_EOI);
+  }
+}
+
 template <int LINE>
 void line_handler(CpuRegs&) {
   g_ticks.order.push_back(LINE);
@@ -63,6 +80,23 @@ TEST(Timer, EightThousandASecondStaysExactForAnHour) {
   EXPECT_EQ(g_ticks.last, tick_time(start, g_ticks.count, 149));
   EXPECT_TRUE(g_ticks.flag_inside);
   EXPECT_TRUE(cpu_interrupts_enabled());
+}
+
+TEST(Timer, AHookKeepsTheBiosClockOnlyByPassingTicksOn) {
+  struct Case {
+    uint16_t reload;
+    uint32_t bios_ticks;
+  } cases[] = {{439, 10ull * PIT_INPUT_HZ / 149 / 439}, {0, 0}};
+  for (const Case& c : cases) {
+    TestMachine m;
+    g_chain = Chain{vector_get(0x08), c.reload, c.reload};
+    vector_set(0x08, register_native(chaining_timer));
+    program_channel0(149);
+    uint32_t start = bios_tick_count();
+    delay(10000);
+    EXPECT_EQ(bios_tick_count() - start, c.bios_ticks) << c.reload;
+    EXPECT_EQ(pic_in_service(), 0) << c.reload;
+  }
 }
 
 TEST(Timer, DivisorLoadingModes) {
