@@ -309,8 +309,12 @@ uint16_t dos_rename(const char* from, const char* to) {
     if (host.empty()) return DOS_ERROR_ACCESS_DENIED;
     int result =
         renameat2(AT_FDCWD, entry.host_path.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS))
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the no-replace rename: never overwrite a file.
+      struct stat st {};
+      if (lstat(host.c_str(), &st) == 0) return DOS_ERROR_ACCESS_DENIED;
       result = std::rename(entry.host_path.c_str(), host.c_str());
+    }
     if (result != 0) {
       if (errno == EEXIST) return DOS_ERROR_ACCESS_DENIED;
       return dos_host_error(errno, source.drive, true, DOS_ERROR_FILE_NOT_FOUND);
