@@ -15,47 +15,6 @@
 
 namespace {
 
-bool have_window_tools(std::string* missing) {
-  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-    if (!tool_available(tool)) {
-      *missing = tool;
-      return false;
-    }
-  }
-  return true;
-}
-
-// Window pixels that are not the dump scaled into the letterboxed 4:3 area
-// (nearest neighbour: each must be the dump pixel at, or next to, where it
-// maps), plus any letterbox pixel that is not black.
-int differing_pixels(const RgbImage& shot, const RgbImage& dump) {
-  double scale = std::min(shot.width / double(WINDOW_LOGICAL_WIDTH),
-                          shot.height / double(WINDOW_LOGICAL_HEIGHT));
-  int vw = int(WINDOW_LOGICAL_WIDTH * scale), vh = int(WINDOW_LOGICAL_HEIGHT * scale);
-  int vx = (shot.width - vw) / 2, vy = (shot.height - vh) / 2;
-  int differing = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      uint32_t seen = shot.at(x, y);
-      if (x < vx || x >= vx + vw || y < vy || y >= vy + vh) {
-        differing += seen != 0;
-        continue;
-      }
-      int sx = int((x - vx + 0.5) * dump.width / vw), sy = int((y - vy + 0.5) * dump.height / vh);
-      bool found = false;
-      for (int dy = -1; dy <= 1 && !found; ++dy) {
-        for (int dx = -1; dx <= 1 && !found; ++dx) {
-          int px = sx + dx, py = sy + dy;
-          found =
-              px >= 0 && py >= 0 && px < dump.width && py < dump.height && dump.at(px, py) == seen;
-        }
-      }
-      differing += !found;
-    }
-  }
-  return differing;
-}
-
 // A demo-like film: a striped full screen, a patterned picture over its
 // middle, then a wait for a key.
 zmw::AnimationV3 film() {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/host/window_backend.h"
 
 extern char** environ;
 
@@ -167,4 +170,42 @@ bool read_png(const std::string& path, RgbImage& image) {
   bool ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
   png_image_free(&png);
   return ok;
+}
+
+bool have_window_tools(std::string* missing) {
+  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+    if (!tool_available(tool)) {
+      *missing = tool;
+      return false;
+    }
+  }
+  return true;
+}
+
+int differing_pixels(const RgbImage& shot, const RgbImage& dump) {
+  double scale = std::min(shot.width / double(WINDOW_LOGICAL_WIDTH),
+                          shot.height / double(WINDOW_LOGICAL_HEIGHT));
+  int vw = int(WINDOW_LOGICAL_WIDTH * scale), vh = int(WINDOW_LOGICAL_HEIGHT * scale);
+  int vx = (shot.width - vw) / 2, vy = (shot.height - vh) / 2;
+  int differing = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      uint32_t seen = shot.at(x, y);
+      if (x < vx || x >= vx + vw || y < vy || y >= vy + vh) {
+        differing += seen != 0;
+        continue;
+      }
+      int sx = int((x - vx + 0.5) * dump.width / vw), sy = int((y - vy + 0.5) * dump.height / vh);
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; ++dy) {
+        for (int dx = -1; dx <= 1 && !found; ++dx) {
+          int px = sx + dx, py = sy + dy;
+          found =
+              px >= 0 && py >= 0 && px < dump.width && py < dump.height && dump.at(px, py) == seen;
+        }
+      }
+      differing += !found;
+    }
+  }
+  return differing;
 }

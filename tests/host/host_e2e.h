@@ -65,3 +65,11 @@ struct RgbImage {
   }
 };
 bool read_png(const std::string& path, RgbImage& image);
+
+// Xvfb, xdotool and import are all there; else the first one missing.
+bool have_window_tools(std::string* missing);
+// Pixels of a window screenshot that differ from the dump scaled into the
+// 4:3 area the window letterboxes (nearest neighbour: each window pixel must
+// be a dump pixel at, or next to, where it maps), plus any non-black
+// letterbox pixel.
+int differing_pixels(const RgbImage& shot, const RgbImage& dump);

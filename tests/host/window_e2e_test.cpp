@@ -31,47 +31,6 @@ void ignore_library_leaks() {
 #endif
 }
 
-bool have_window_tools(std::string* missing) {
-  for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-    if (!tool_available(tool)) {
-      *missing = tool;
-      return false;
-    }
-  }
-  return true;
-}
-
-// Pixels of the window that differ from the dump scaled into the 4:3 area
-// SDL letterboxes (nearest neighbour: each window pixel must be a dump
-// pixel at, or next to, where it maps), plus any non-black letterbox pixel.
-int differing_pixels(const RgbImage& shot, const RgbImage& dump) {
-  double scale = std::min(shot.width / double(WINDOW_LOGICAL_WIDTH),
-                          shot.height / double(WINDOW_LOGICAL_HEIGHT));
-  int vw = int(WINDOW_LOGICAL_WIDTH * scale), vh = int(WINDOW_LOGICAL_HEIGHT * scale);
-  int vx = (shot.width - vw) / 2, vy = (shot.height - vh) / 2;
-  int differing = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      uint32_t seen = shot.at(x, y);
-      if (x < vx || x >= vx + vw || y < vy || y >= vy + vh) {
-        differing += seen != 0;
-        continue;
-      }
-      int sx = int((x - vx + 0.5) * dump.width / vw), sy = int((y - vy + 0.5) * dump.height / vh);
-      bool found = false;
-      for (int dy = -1; dy <= 1 && !found; ++dy) {
-        for (int dx = -1; dx <= 1 && !found; ++dx) {
-          int px = sx + dx, py = sy + dy;
-          found =
-              px >= 0 && py >= 0 && px < dump.width && py < dump.height && dump.at(px, py) == seen;
-        }
-      }
-      differing += !found;
-    }
-  }
-  return differing;
-}
-
 class ProbeWindow {
  public:
   ProbeWindow(const TempFolder& folder, const XvfbDisplay& display)
