@@ -3,12 +3,14 @@
 // header probe used by the file information line.
 #include <cstdint>
 
+#include "common/format/animation_format.h"
 #include "platform/machine/far_ptr.h"
 #include "viewer/anim/load_status.h"
 
-constexpr int MAX_PICTURES = 1000;
-constexpr int MAX_CLIPS = 201;
-constexpr int TEXT_FIELD_SIZE = 40;
+// The store's tables are sized for the format's limits.
+constexpr int MAX_PICTURES = ZM_MAX_PICTURES;
+constexpr int MAX_CLIPS = ZM_MAX_CLIPS;
+constexpr int TEXT_FIELD_SIZE = static_cast<int>(ZM_TEXT_FIELD_SIZE);
 constexpr uint32_t TRANSFER_BUFFER_SIZE = 64000;
 
 // Header data of the last load or probe (texts plain, NUL-terminated).
