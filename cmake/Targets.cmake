@@ -1,14 +1,20 @@
 # A library made of every .cpp under one folder, so adding a file needs no edit here.
+# A subfolder that is a library of its own is left out with EXCLUDE sub.
 function(zm_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXCLUDE" "")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(arg_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${arg_EXCLUDE}/")
+  endif()
+  set(deps ${arg_UNPARSED_ARGUMENTS})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARGN} PRIVATE zm_warnings zm_sanitize)
+    target_link_libraries(${name} PUBLIC ${deps} PRIVATE zm_warnings zm_sanitize)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${deps})
   endif()
 endfunction()
 
