@@ -1,9 +1,8 @@
 #include "platform/bios/bios.h"
 
-#include <time.h>
-
 #include "platform/devices/pic.h"
 #include "platform/devices/pit.h"
+#include "platform/host/os/host_clock.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
@@ -13,6 +12,8 @@ namespace {
 constexpr uint8_t TIMER_VECTOR = 0x08;
 constexpr uint8_t USER_TICK_VECTOR = 0x1C;
 constexpr uint8_t PIT_CHANNEL0_SQUARE_LOHI = 0x36;
+// Channel 0 counts the full 65536 timer clocks a tick.
+constexpr uint64_t PIT_CLOCKS_PER_TICK = 65536;
 
 constexpr FarPtr TICK_COUNT{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET};
 constexpr FarPtr MIDNIGHT_FLAG{BIOS_DATA_SEGMENT, BIOS_MIDNIGHT_OFFSET};
@@ -34,20 +35,11 @@ void timer_handler(CpuRegs& regs) {
 // unexpected interrupt never leaves its line in service.
 void irq_handler(CpuRegs&) { port_out8(PIC_COMMAND_PORT, PIC_EOI); }
 
-uint32_t host_ticks_since_midnight() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, &local);
-  uint64_t ns = (static_cast<uint64_t>(local.tm_hour) * 3600 +
-                 static_cast<uint64_t>(local.tm_min) * 60 + static_cast<uint64_t>(local.tm_sec)) *
-                    NS_PER_S +
-                static_cast<uint64_t>(ts.tv_nsec);
-  // 65536 timer clocks a tick.
+uint32_t ticks_since_local_midnight() {
+  uint64_t ns = host_local_time_of_day_ns();
   return static_cast<uint32_t>(
-      (ns / NS_PER_S * PIT_INPUT_HZ + ns % NS_PER_S * PIT_INPUT_HZ / NS_PER_S) / 65536 %
-      BIOS_TICKS_PER_DAY);
+      (ns / NS_PER_S * PIT_INPUT_HZ + ns % NS_PER_S * PIT_INPUT_HZ / NS_PER_S) /
+      PIT_CLOCKS_PER_TICK % BIOS_TICKS_PER_DAY);
 }
 }  // namespace
 
@@ -61,7 +53,7 @@ void bios_boot() {
 
   int64_t start = machine_config().start_ticks;
   uint32_t ticks =
-      start >= 0 ? static_cast<uint32_t>(start % BIOS_TICKS_PER_DAY) : host_ticks_since_midnight();
+      start >= 0 ? static_cast<uint32_t>(start % BIOS_TICKS_PER_DAY) : ticks_since_local_midnight();
   mem_write32(TICK_COUNT, ticks);
   mem_write8(MIDNIGHT_FLAG, 0);
 

@@ -1,6 +1,4 @@
 // DOS start-up, the break and critical-error interrupts, and the small services.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -42,8 +40,7 @@ void default_critical_handler(CpuRegs& regs) { regs.set_al(3); }
 }  // namespace
 
 void dos_reset_state() {
-  for (DosHandle& h : dos_state.handles)
-    if (h.fd >= 0) close(h.fd);
+  dos_close_all_handles();
   DosChildHook before = dos_state.before_child;
   DosChildHook after = dos_state.after_child;
   dos_state = DosState();
@@ -80,7 +77,6 @@ void take_break() {
 }  // namespace
 
 void dos_enter() {
-  ++dos_state.calls;
   safe_point(DOS_CALL_COST_NS);
   take_break();
 }
@@ -88,7 +84,6 @@ void dos_enter() {
 // The first polls of a run are plain calls: a program that polls between
 // steps of its own work must not lose time to a wait; a long run is a wait loop.
 void dos_enter_poll(DosPollRun& run) {
-  ++dos_state.calls;
   // Any other platform call since the last poll (a delay, a port, a BIOS
   // call) means the program is working between polls, not waiting.
   run.length = run.calls_after_last == clock_call_count() ? run.length + 1 : 1;

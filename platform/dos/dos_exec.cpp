@@ -1,19 +1,12 @@
 // Run a program and wait (4Bh): the installed programs and the user's shell.
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/dos/dos_internal.h"
-
-extern char** environ;
+#include "platform/host/os/host_environment.h"
+#include "platform/host/os/host_process.h"
 
 namespace {
+
+// A child ended by a break, as DOS reports it in AH.
+constexpr uint16_t DOS_EXIT_BY_BREAK = 0x0100;
 
 bool same_text_ignoring_case(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -42,7 +35,7 @@ std::string env_name(const std::string& entry) { return entry.substr(0, entry.fi
 // The host environment keeps what the host needs (HOME, TERM, PATH...); the
 // DOS variables go over it, except the DOS search path, which names DOS folders.
 std::vector<std::string> child_environment(bool shell) {
-  std::vector<std::string> out;
+  std::vector<std::string> out = host_environment_entries();
   auto set = [&out](const std::string& entry) {
     std::string name = env_name(entry);
     for (std::string& e : out) {
@@ -53,7 +46,6 @@ std::vector<std::string> child_environment(bool shell) {
     }
     out.push_back(entry);
   };
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) out.emplace_back(*e);
   for (const std::string& entry : dos_state.environment)
     if (env_name(entry) != "PATH" && env_name(entry) != "ZM_MACHINE") set(entry);
   set("ZM_MACHINE=" + dos_state.machine_options);
@@ -63,83 +55,34 @@ std::vector<std::string> child_environment(bool shell) {
   return out;
 }
 
-uint16_t child_error(int error) {
+uint16_t start_error(HostStartError error) {
   switch (error) {
-    case ENOMEM:
-    case E2BIG:
+    case HostStartError::NO_MEMORY:
       return DOS_ERROR_INSUFFICIENT_MEMORY;
-    case EACCES:
-    case EPERM:
+    case HostStartError::ACCESS_DENIED:
       return DOS_ERROR_ACCESS_DENIED;
-    default:
-      return DOS_ERROR_FILE_NOT_FOUND;
+    case HostStartError::NOT_FOUND:
+    case HostStartError::NONE:
+      break;
   }
+  return DOS_ERROR_FILE_NOT_FOUND;
 }
 
-// fork/exec with an argument vector; the child reports a failed exec
-// through a close-on-exec pipe.
+// The host reports the child's end; DOS answers its exit code, or a break.
 uint16_t run_and_wait(const std::string& host_program, const std::vector<std::string>& args,
                       const std::string& host_cwd, bool shell, uint16_t& exit_code) {
-  std::vector<std::string> env = child_environment(shell);
-  std::vector<char*> argv_ptrs, env_ptrs;
-  for (const std::string& a : args) argv_ptrs.push_back(const_cast<char*>(a.c_str()));
-  argv_ptrs.push_back(nullptr);
-  for (const std::string& e : env) env_ptrs.push_back(const_cast<char*>(e.c_str()));
-  env_ptrs.push_back(nullptr);
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return DOS_ERROR_INSUFFICIENT_MEMORY;
-  // As the host's own command runner does: the parent ignores the keyboard
-  // signals while the child owns the terminal.
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  if (dos_state.before_child) dos_state.before_child(shell);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int error = 0;
-    if (chdir(host_cwd.c_str()) == 0)
-      execve(host_program.c_str(), argv_ptrs.data(), env_ptrs.data());
-    error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  close(report[1]);
-  uint16_t result = DOS_OK;
-  if (pid < 0) {
-    result = DOS_ERROR_INSUFFICIENT_MEMORY;
-  } else {
-    int error = 0;
-    ssize_t n;
-    do {
-      n = read(report[0], &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (n == static_cast<ssize_t>(sizeof error)) {
-      result = child_error(error);
-    } else if (WIFEXITED(status)) {
-      exit_code = static_cast<uint16_t>(WEXITSTATUS(status));
-    } else {
-      exit_code = 0x0100;  // ended by a break, as DOS reports it in AH
-    }
-  }
-  close(report[0]);
-  if (dos_state.after_child) dos_state.after_child(shell);
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  return result;
+  HostProgramStart start{host_program, args, child_environment(shell), host_cwd};
+  HostProgramEnd end = host_run_program(
+      start,
+      [shell] {
+        if (dos_state.before_child) dos_state.before_child(shell);
+      },
+      [shell] {
+        if (dos_state.after_child) dos_state.after_child(shell);
+      });
+  if (end.start_error != HostStartError::NONE) return start_error(end.start_error);
+  exit_code = end.exited ? end.exit_status : DOS_EXIT_BY_BREAK;
+  return DOS_OK;
 }
 
 }  // namespace
@@ -163,9 +106,8 @@ uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_c
   std::vector<std::string> args;
   if (shell) {
     if (!interactive_shell_arguments(argv)) return DOS_ERROR_INVALID_FUNCTION;
-    if (!isatty(STDIN_FILENO)) return DOS_ERROR_FILE_NOT_FOUND;
-    const char* user_shell = getenv("SHELL");
-    host_program = (user_shell && user_shell[0]) ? user_shell : "/bin/sh";
+    if (!host_stdin_is_terminal()) return DOS_ERROR_FILE_NOT_FOUND;
+    host_program = host_user_shell();
     args.push_back(host_program);
   } else {
     // Only the installed programs run: on Z:, or a copy in a folder of a
@@ -179,10 +121,7 @@ uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_c
     if (path.drive == DOS_PROGRAM_DRIVE) folder = dos_state.program_dir;
     if (folder.empty()) return DOS_ERROR_FILE_NOT_FOUND;
     host_program = (folder == "/" ? "" : folder) + "/" + name;
-    struct stat st {};
-    if (stat(host_program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        access(host_program.c_str(), X_OK) != 0)
-      return DOS_ERROR_FILE_NOT_FOUND;
+    if (!host_is_executable_file(host_program)) return DOS_ERROR_FILE_NOT_FOUND;
     args.push_back(host_program);
     for (size_t i = 1; argv != nullptr && argv[0] != nullptr && argv[i] != nullptr; ++i)
       args.emplace_back(argv[i]);

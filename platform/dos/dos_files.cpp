@@ -322,3 +322,10 @@ uint16_t dos_rename(const char* from, const char* to) {
     return DOS_OK;
   });
 }
+
+void dos_close_all_handles() {
+  for (DosHandle& h : dos_state.handles) {
+    if (h.fd >= 0) close(h.fd);
+    h = DosHandle();
+  }
+}

@@ -70,7 +70,6 @@ struct DosState {
   std::list<std::string> environment;  // list: getenv pointers stay put
   std::string program_dir, config_dir, machine_options;
   DosCritical critical;
-  uint64_t calls = 0;
   DosPollRun input_polls, time_polls;
   DosChildHook before_child = nullptr;
   DosChildHook after_child = nullptr;
@@ -80,6 +79,8 @@ struct DosState {
 
 extern DosState dos_state;
 void dos_reset_state();
+// Closes the host file behind every open handle (dos_files.cpp).
+void dos_close_all_handles();
 
 // Every service starts here: machine time, then a pending break (INT 23h).
 void dos_enter();

@@ -1,10 +1,9 @@
 #include "platform/machine/clock.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <vector>
 
+#include "platform/host/os/host_clock.h"
 #include "platform/machine/internal.h"
 
 namespace machine_internal {
@@ -50,25 +49,14 @@ struct ClockState {
 };
 ClockState g;
 
-int64_t host_monotonic_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-Nanos host_now() {
+Nanos now_by_host_clock() {
   int64_t d = host_monotonic_ns() - g.host_base;
   return d < 0 ? 0 : static_cast<Nanos>(d);
 }
 
-void sleep_until(Nanos t) {
-  int64_t abs = g.host_base + static_cast<int64_t>(t);
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(abs / 1000000000LL);
-  ts.tv_nsec = static_cast<long>(abs % 1000000000LL);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
+// A sleep that fails returns at once rather than retrying an error that
+// repeats; the wait loop reads the host clock again either way.
+void sleep_until(Nanos t) { host_sleep_until(g.host_base + static_cast<int64_t>(t)); }
 
 void refresh_next_due() { g.next_due = g.queue.empty() ? NEVER : g.queue.front().due; }
 
@@ -113,7 +101,7 @@ void advance(Nanos cost) {
   if (g.mode == ClockMode::SIMULATED)
     move_to(g.now + cost);
   else
-    move_to(g.in_events ? g.now : std::max(g.now, host_now()));
+    move_to(g.in_events ? g.now : std::max(g.now, now_by_host_clock()));
 }
 }  // namespace
 
@@ -130,10 +118,6 @@ void clock_reset(ClockMode mode) {
 
 ClockMode clock_mode() { return g.mode; }
 Nanos clock_now() { return g.now; }
-
-void clock_charge(Nanos ns) {
-  if (g.mode == ClockMode::SIMULATED) g.now += ns;
-}
 
 void safe_point(Nanos cost_ns) {
   ++g.calls;
@@ -194,7 +178,7 @@ void clock_wait_until(Nanos until) {
       move_to(std::max(g.now, step));
     } else {
       sleep_until(step);
-      move_to(std::max(g.now, host_now()));
+      move_to(std::max(g.now, now_by_host_clock()));
     }
   }
 }

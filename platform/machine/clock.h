@@ -20,8 +20,6 @@ void clock_reset(ClockMode mode);
 ClockMode clock_mode();
 Nanos clock_now();
 
-// Simulated cost of the call in progress (ignored in real mode).
-void clock_charge(Nanos ns);
 // Charge `ns`, then bring the clock up to date and run due events.
 void safe_point(Nanos cost_ns = NS_PER_US);
 

@@ -1,0 +1,9 @@
+#pragma once
+// The environment this process was started with.
+#include <string>
+#include <vector>
+
+// Every NAME=value entry, in the host's order.
+std::vector<std::string> host_environment_entries();
+// The value of `name`; empty when it is unset.
+std::string host_environment_value(const char* name);

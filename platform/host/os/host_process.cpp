@@ -1,0 +1,128 @@
+#include "platform/host/os/host_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host/os/host_environment.h"
+
+namespace {
+constexpr const char* SYSTEM_SHELL = "/bin/sh";
+// What a shell answers for a program it could not start.
+constexpr int EXEC_FAILED_STATUS = 127;
+
+HostStartError start_error(int error) {
+  switch (error) {
+    case ENOMEM:
+    case E2BIG:
+      return HostStartError::NO_MEMORY;
+    case EACCES:
+    case EPERM:
+      return HostStartError::ACCESS_DENIED;
+    default:
+      return HostStartError::NOT_FOUND;
+  }
+}
+
+std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (const std::string& t : texts) out.push_back(const_cast<char*>(t.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// The keyboard's signals, ignored here while a child owns the terminal.
+class KeyboardSignalsIgnored {
+ public:
+  KeyboardSignalsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~KeyboardSignalsIgnored() { restore(); }
+  KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
+  KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+
+  // Also the child's first step: it gets the signals as this process had them.
+  void restore() const {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+// In the child between fork and exec only async-signal-safe calls: a failed
+// start is told to the parent through the close-on-exec pipe.
+[[noreturn]] void become(const HostProgramStart& start, char* const* argv, char* const* env,
+                         const KeyboardSignalsIgnored& signals, int report) {
+  signals.restore();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (chdir(start.folder.c_str()) == 0) execve(start.program.c_str(), argv, env);
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(EXEC_FAILED_STATUS);
+}
+}  // namespace
+
+HostProgramEnd host_run_program(const HostProgramStart& start, const std::function<void()>& before,
+                                const std::function<void()>& after) {
+  std::vector<char*> argv = pointers_to(start.arguments);
+  std::vector<char*> env = pointers_to(start.environment);
+  HostProgramEnd end;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    end.start_error = HostStartError::NO_MEMORY;
+    return end;
+  }
+  KeyboardSignalsIgnored signals;
+  if (before) before();
+
+  pid_t pid = fork();
+  if (pid == 0) become(start, argv.data(), env.data(), signals, report[1]);
+  close(report[1]);
+  if (pid < 0) {
+    end.start_error = HostStartError::NO_MEMORY;
+  } else {
+    int error = 0;
+    ssize_t n;
+    do {
+      n = read(report[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof error)) {
+      end.start_error = start_error(error);
+    } else if (WIFEXITED(status)) {
+      end.exited = true;
+      end.exit_status = static_cast<uint8_t>(WEXITSTATUS(status));
+    }
+  }
+  close(report[0]);
+  if (after) after();
+  return end;
+}
+
+bool host_is_executable_file(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool host_stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+std::string host_user_shell() {
+  std::string shell = host_environment_value("SHELL");
+  return shell.empty() ? SYSTEM_SHELL : shell;
+}
