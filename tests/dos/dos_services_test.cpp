@@ -1,6 +1,7 @@
 // The DOS clock, the critical-error and break vectors, the environment, exec.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,6 +265,68 @@ TEST_F(DosExec, ShellOnlyInteractivelyAndOnlyAsItself) {
   if (isatty(0)) GTEST_SKIP() << "stdin is a terminal: the shell would start";
   const char* shell[] = {"Z:\\COMMAND.COM", "/C", "command.com", nullptr};
   EXPECT_EQ(dos_exec("Z:\\COMMAND.COM", shell, code), DOS_ERROR_FILE_NOT_FOUND);
+}
+
+bool keyboard_signals_ignored() {
+  struct sigaction interrupt {
+  }, quit{};
+  sigaction(SIGINT, nullptr, &interrupt);
+  sigaction(SIGQUIT, nullptr, &quit);
+  return interrupt.sa_handler == SIG_IGN && quit.sa_handler == SIG_IGN;
+}
+
+struct ChildHookLog {
+  int before = 0, after = 0;
+  bool ignored_before = false, ignored_after = false;
+};
+ChildHookLog child_hooks;
+
+void note_keyboard_signals(int) {}
+
+// While the child runs the viewer ignores the keyboard's signals (the child
+// owns the terminal); the child gets them back, and so does the viewer after.
+TEST_F(DosExec, KeyboardSignalsGoToTheChildAndComeBackAfter) {
+  m.write_file("bin/zm-conv", "#!/bin/sh\ngrep SigIgn /proc/$$/status > \"$ZM_TEST_OUT\"\n");
+  struct sigaction handled {
+  }, old_int{}, old_quit{};
+  handled.sa_handler = note_keyboard_signals;
+  sigemptyset(&handled.sa_mask);
+  sigaction(SIGINT, &handled, &old_int);
+  sigaction(SIGQUIT, &handled, &old_quit);
+  child_hooks = ChildHookLog{};
+  dos_set_child_hooks(
+      [](bool) {
+        ++child_hooks.before;
+        child_hooks.ignored_before = keyboard_signals_ignored();
+      },
+      [](bool) {
+        ++child_hooks.after;
+        child_hooks.ignored_after = keyboard_signals_ignored();
+      });
+
+  const char* argv[] = {"Z:\\ZM-CONV.EXE", nullptr};
+  uint16_t code = 77;
+  uint16_t result = dos_exec("Z:\\ZM-CONV.EXE", argv, code);
+  struct sigaction now_int {
+  }, now_quit{};
+  sigaction(SIGINT, &old_int, &now_int);
+  sigaction(SIGQUIT, &old_quit, &now_quit);
+  dos_set_child_hooks(nullptr, nullptr);
+
+  ASSERT_EQ(result, DOS_OK);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(child_hooks.before, 1);
+  EXPECT_EQ(child_hooks.after, 1);
+  EXPECT_TRUE(child_hooks.ignored_before);
+  EXPECT_TRUE(child_hooks.ignored_after);
+  EXPECT_EQ(now_int.sa_handler, note_keyboard_signals);
+  EXPECT_EQ(now_quit.sa_handler, note_keyboard_signals);
+  // The child's ignored signals, a hexadecimal mask with bit n-1 for signal n.
+  std::string line = m.read_file("out.txt");
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  uint64_t mask = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+  EXPECT_EQ(mask & (uint64_t{1} << (SIGINT - 1)), 0u) << line;
+  EXPECT_EQ(mask & (uint64_t{1} << (SIGQUIT - 1)), 0u) << line;
 }
 
 // The interpreter on a terminal of our own: the shell reads what we typed

@@ -1,10 +1,15 @@
 #include "platform/bios/bios.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "platform/bios/keyboard_bios.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/pit.h"
+#include "platform/host/boot.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/delay.h"
 #include "platform/machine/machine.h"
@@ -14,6 +19,39 @@
 namespace {
 constexpr FarPtr TICKS{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET};
 constexpr FarPtr MIDNIGHT{BIOS_DATA_SEGMENT, BIOS_MIDNIGHT_OFFSET};
+
+constexpr int64_t SECONDS_PER_DAY = 24 * 60 * 60;
+constexpr uint64_t PIT_CLOCKS_PER_TICK = 65536;
+
+uint32_t ticks_at(int64_t seconds_of_day) {
+  return static_cast<uint32_t>(static_cast<uint64_t>(seconds_of_day) * PIT_INPUT_HZ /
+                               PIT_CLOCKS_PER_TICK);
+}
+
+// The time zone of the host for one scope.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
 
 void push_later(void* key, Nanos) {
   auto k = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(key));
@@ -27,6 +65,30 @@ TEST(BiosClock, CountsEighteenTicksASecond) {
   delay(10000);
   // 10 s at 1193182 / 65536 ticks a second.
   EXPECT_EQ(bios_tick_count() - TEST_START_TICKS, 10ull * PIT_INPUT_HZ / 65536);
+}
+
+// A run in real time starts the tick count at the host's local time of day:
+// the zone's offset counts, and seconds become ticks at the timer's rate.
+TEST(BiosClock, StartsAtTheHostsLocalTimeOfDay) {
+  TestMachine m;
+  struct Case {
+    const char* zone;
+    int64_t east_of_utc_s;
+  } cases[] = {{"UTC0", 0}, {"ZMT-5:30", 5 * 3600 + 30 * 60}, {"ZMT+11", -11 * 3600}};
+  for (const Case& c : cases) {
+    TimeZone zone(c.zone);
+    MachineConfig machine;
+    machine.start_ticks = -1;
+    DosConfig dos;
+    dos.drives.push_back({'C', m.root()});
+    dos.current_host_dir = m.root();
+    int64_t local_s = (time(nullptr) + c.east_of_utc_s) % SECONDS_PER_DAY;
+    boot_platform(machine, dos);
+    uint32_t expected = ticks_at(local_s < 0 ? local_s + SECONDS_PER_DAY : local_s);
+    // The host clock is a fraction of a second past the whole seconds read.
+    uint32_t late = (bios_tick_count() + BIOS_TICKS_PER_DAY - expected) % BIOS_TICKS_PER_DAY;
+    EXPECT_LE(late, ticks_at(1) + 1) << c.zone << ": " << bios_tick_count() << " for " << expected;
+  }
 }
 
 TEST(BiosClock, WrapsAtMidnightAndSetsTheFlag) {

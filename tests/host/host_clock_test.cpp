@@ -1,0 +1,82 @@
+// The host clock's sleep: on to the time through signals, back at once on
+// an error, in a child with a time limit so a sleep that spins fails the test
+// rather than hanging the suite.
+#include "platform/host/os/host_clock.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+constexpr int64_t NS_PER_MS = 1000 * 1000;
+constexpr auto CHILD_TIME_LIMIT = std::chrono::seconds(10);
+constexpr auto CHILD_POLL_INTERVAL = std::chrono::milliseconds(5);
+constexpr int CHILD_PASSED = 0;
+constexpr int CHILD_FAILED = 1;
+
+std::atomic<int> g_signals_taken{0};
+void count_signal(int) { g_signals_taken.fetch_add(1); }
+
+// Runs `body` in a child; true when it ended with CHILD_PASSED in time.
+template <typename F>
+::testing::AssertionResult passes_in_a_child(F body) {
+  pid_t pid = fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (pid == 0) _exit(body() ? CHILD_PASSED : CHILD_FAILED);
+  auto deadline = std::chrono::steady_clock::now() + CHILD_TIME_LIMIT;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return ::testing::AssertionFailure() << "still running after the time limit";
+    }
+    std::this_thread::sleep_for(CHILD_POLL_INTERVAL);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != CHILD_PASSED)
+    return ::testing::AssertionFailure() << "the child failed, status " << status;
+  return ::testing::AssertionSuccess();
+}
+}  // namespace
+
+TEST(HostClock, SleepGoesOnThroughSignalsToItsTime) {
+  struct sigaction take {};
+  take.sa_handler = count_signal;
+  sigemptyset(&take.sa_mask);
+  struct sigaction old {};
+  ASSERT_EQ(sigaction(SIGUSR1, &take, &old), 0);
+  g_signals_taken = 0;
+
+  const int64_t until = host_monotonic_ns() + 200 * NS_PER_MS;
+  const pthread_t sleeper = pthread_self();
+  std::atomic<bool> awake{false};
+  std::thread interrupter([&] {
+    while (!awake) {
+      pthread_kill(sleeper, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  bool reached = host_sleep_until(until);
+  int64_t woke = host_monotonic_ns();
+  awake = true;
+  interrupter.join();
+  sigaction(SIGUSR1, &old, nullptr);
+
+  EXPECT_TRUE(reached);
+  EXPECT_GE(woke, until);
+  EXPECT_GT(g_signals_taken.load(), 1) << "the sleep was never interrupted";
+}
+
+TEST(HostClock, SleepReturnsAtOnceOnAnErrorThatIsNotASignal) {
+  // The host refuses a time before its clock's origin: an error that would
+  // repeat for ever.
+  EXPECT_TRUE(passes_in_a_child([] { return !host_sleep_until(-NS_PER_MS); }));
+  // A time already past is reached at once.
+  EXPECT_TRUE(passes_in_a_child([] { return host_sleep_until(host_monotonic_ns() - NS_PER_MS); }));
+}
