@@ -9,8 +9,8 @@ constexpr int64_t NS_PER_SECOND = 1000 * 1000 * 1000;
 constexpr int64_t SECONDS_PER_MINUTE = 60;
 constexpr int64_t SECONDS_PER_HOUR = 60 * SECONDS_PER_MINUTE;
 
-// Floor division, so a time before the clock's origin still makes a
-// well-formed timespec (which the kernel then refuses rather than we).
+// Floor division, so even a time before the clock's origin gives a
+// well-formed timespec and the kernel judges it.
 timespec to_timespec(int64_t ns) {
   int64_t seconds = ns / NS_PER_SECOND;
   int64_t rest = ns % NS_PER_SECOND;
