@@ -23,6 +23,7 @@
 #include "viewer/playback/drawing.h"
 #include "viewer/playback/player.h"
 #include "viewer/playback/timing.h"
+#include "viewer/shell/viewer_state.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ void boot(ClockMode mode) {
   dos.config_host_dir = "/tmp";
   boot_platform(machine, dos);
   keyboard_set_exhausted_query([] { return false; });
-  reset_animation_state();
-  reset_timing_state();
+  reset_viewer_state();
 }
 
 // Two full-screen pictures and the list 0, 1 played round and round.

@@ -8,8 +8,7 @@
 
 #include "platform/host/boot.h"
 #include "platform/machine/heap.h"
-#include "viewer/anim/loader.h"
-#include "viewer/shell/shell_state.h"
+#include "viewer/shell/viewer_state.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ void boot_fuzz_machine(const uint8_t* data, size_t size) {
   dos.program_host_dir = root;
   dos.config_host_dir = root;
   boot_platform(machine, dos);
-  reset_animation_state();
-  reset_shell_state();
+  reset_viewer_state();
 }
 
 void check_heap_restored(uint32_t free_before) {

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh virtual PC for each fuzz input, with the input as C:\FUZZ.ZM.
+// A fresh virtual PC and a fresh viewer for each fuzz input, with the input
+// as C:\FUZZ.ZM.
 #include <cstddef>
 #include <cstdint>
 

@@ -46,7 +46,6 @@ bool unchanged(FarPtr p, const std::vector<uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   boot_fuzz_machine(nullptr, 0);
-  reset_timing_state();
   timing.speed_index = 0;
   timing.speed_value = SPEED_TABLE[0];
   keyboard_set_exhausted_query([] { return false; });

@@ -20,7 +20,7 @@ constexpr uint8_t SCAN_A = 0x1E;
 
 class Loader : public ::testing::Test {
  protected:
-  explicit Loader(uint32_t heap_kb = 600) : machine_(heap_kb) { reset_animation_state(); }
+  explicit Loader(uint32_t heap_kb = 600) : machine_(heap_kb) {}
   ~Loader() override { release_animation(); }
 
   LoadStatus load(const std::string& bytes) {

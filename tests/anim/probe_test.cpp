@@ -11,8 +11,6 @@ namespace {
 
 class Probe : public ::testing::Test {
  protected:
-  Probe() { reset_animation_state(); }
-
   LoadStatus probe(const std::string& bytes) {
     machine_.write_file("FILM.ZM", bytes);
     return probe_header("FILM.ZM");

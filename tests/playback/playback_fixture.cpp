@@ -57,10 +57,6 @@ FarPtr copy_to_heap(const uint8_t* data, size_t n) {
 
 void PlaybackTest::SetUp() {
   machine = std::make_unique<TestMachine>();
-  reset_animation_state();
-  reset_timing_state();
-  reset_shell_state();
-  reset_sound_state();
   drawn_pictures.clear();
   dac_log.clear();
   keyboard_set_exhausted_query(never_exhausted);

@@ -73,11 +73,6 @@ std::string film(uint16_t mark) {
 class CommandLine : public ::testing::Test {
  protected:
   CommandLine() {
-    reset_shell_state();
-    reset_animation_state();
-    reset_browser_state();
-    reset_timing_state();
-    reset_text_screen_state();
     restore_text_mode();
     load_screen_font(FontTarget::TEXT);
     pictures_drawn = 0;
@@ -186,7 +181,6 @@ TEST_F(CommandLine, DriveOnlyMakesThatDriveCurrent) {
 
 TEST(CriticalError, DiskOrDeviceStatusAndFail) {
   TestMachine machine;
-  reset_shell_state();
   CpuRegs disk;
   disk.ax = 0x0100;
   critical_error_handler(disk);
@@ -202,7 +196,6 @@ TEST(CriticalError, DiskOrDeviceStatusAndFail) {
 
 TEST(CriticalError, HandlersAreInTheirVectorsAndRunThroughThem) {
   TestMachine machine;
-  reset_shell_state();
   install_dos_handlers();
   EXPECT_EQ(dos_get_vector(CRITICAL_ERROR_VECTOR), register_native(critical_error_handler));
   EXPECT_EQ(dos_get_vector(BREAK_VECTOR), register_native(break_handler));

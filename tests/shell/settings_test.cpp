@@ -30,16 +30,7 @@ std::string settings_bytes(uint8_t lang, uint8_t info, uint8_t speed, uint8_t de
 
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_shell_state();
-    reset_text_screen_state();
-    reset_language();
-    reset_browser_state();
-    reset_timing_state();
-    reset_sound_state();
-    reset_settings_state();
-    std::strcpy(shell.settings_path, "C:\\ZMVIEW.CFG");
-  }
+  void SetUp() override { std::strcpy(shell.settings_path, "C:\\ZMVIEW.CFG"); }
   void expect_initial_values() const {
     EXPECT_EQ(std::memcmp(&text_palette, &DEFAULT_TEXT_PALETTE, sizeof text_palette), 0);
     EXPECT_EQ(language, LANGUAGE_ENGLISH);

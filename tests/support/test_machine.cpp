@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "viewer/shell/viewer_state.h"
+
 namespace fs = std::filesystem;
 
 TestMachine::TestMachine(uint32_t heap_kb) {
@@ -24,6 +26,8 @@ TestMachine::TestMachine(uint32_t heap_kb) {
   dos.config_host_dir = root_;
   dos.environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
   boot_platform(machine, dos);
+  // A fresh PC runs a fresh program: nothing a test before left behind.
+  reset_viewer_state();
 }
 
 TestMachine::~TestMachine() {

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh virtual PC in simulated time for one test, with drive C: mapped to
-// a new temporary folder that is also the current directory.
+// a new temporary folder that is also the current directory, and the viewer's
+// program-wide state as at program start.
 #include <string>
 
 #include "platform/host/boot.h"

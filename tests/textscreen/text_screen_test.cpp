@@ -42,7 +42,6 @@ void fill_pattern(uint8_t seed) {
 
 class TextScreen : public ::testing::Test {
  protected:
-  void SetUp() override { reset_text_screen_state(); }
   TestMachine machine;
 };
 

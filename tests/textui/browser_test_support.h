@@ -161,15 +161,6 @@ inline std::string entry_text(int n) { return browser.entry_table[n].text; }
 class ViewerTest : public ::testing::Test {
  protected:
   explicit ViewerTest(uint32_t heap_kb = 600) : machine_(heap_kb) {
-    reset_text_screen_state();
-    reset_shell_state();
-    reset_browser_state();
-    reset_animation_state();
-    reset_timing_state();
-    reset_sound_state();
-    reset_language();
-    reset_settings_state();
-    reset_main_loop_state();
     std::strcpy(shell.settings_path, "Z:\\ZMVIEW.CFG");
     restore_text_mode();
     load_screen_font(FontTarget::TEXT);

@@ -58,10 +58,6 @@ struct DacWrites {
 
 class ColourDialog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_text_screen_state();
-    reset_language();
-  }
   TestMachine machine;
 };
 
@@ -165,8 +161,6 @@ TEST_F(ColourDialog, EscRestoresTheColoursInForce) {
 }
 
 TEST_F(ColourDialog, AcceptedColoursComeBackAtTheNextStart) {
-  reset_shell_state();
-  reset_settings_state();
   std::strcpy(shell.settings_path, "C:\\ZMVIEW.CFG");
   type({DOWN, DOWN, DOWN, PLUS, ENTER});  // cursor red 45 -> 48
   colour_dialog();

@@ -38,18 +38,8 @@ std::string page() {
   return bytes;
 }
 
-void reset_viewer_state() {
-  reset_text_screen_state();
-  reset_language();
-  reset_timing_state();
-  reset_sound_state();
-  reset_shell_state();
-  reset_animation_state();
-}
-
 class MainScreen : public ::testing::Test {
  protected:
-  void SetUp() override { reset_viewer_state(); }
   TestMachine machine;
 };
 
@@ -155,7 +145,6 @@ TEST(MainScreenMemory, FreeMemoryIsRightAlignedInEightPlaces) {
   } cases[] = {{600, "  614400 Bytes"}, {1, "    1024 Bytes"}};
   for (const auto& c : cases) {
     TestMachine machine(c.heap_kb);
-    reset_viewer_state();
     fill_rect(1, 21, 80, 21, '?', PLANE_CHARACTERS);
     draw_free_memory();
     EXPECT_EQ(text_at(20, 21, 14), c.field);
