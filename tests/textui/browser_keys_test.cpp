@@ -179,7 +179,7 @@ TEST_F(BrowseTest, SpaceStopsBeforeTheFirstDirectory) {
 
   // A directory is not tagged, and the cursor keeps off the next one.
   make_directory("TWO");
-  browse_with(repeat(DOWN, 3) + std::vector<Key>{SPACE});
+  browse_with(std::vector<Key>{HOME} + repeat(DOWN, 3) + std::vector<Key>{SPACE});
   EXPECT_EQ(browser.entry_table[4].tagged, 0);
   EXPECT_EQ(browser.cursor_entry, 4);
 }

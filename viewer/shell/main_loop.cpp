@@ -78,8 +78,10 @@ void main_loop() {
     result = browse();
     switch (result) {
       case BROWSE_CHANGE_DIRECTORY: {
+        // After a drive change the new drive's current directory is listed.
         const int cur = browser.cursor_entry;
-        if (cur >= 1 && cur <= MAX_ENTRIES && browser.entry_table[cur].text[0] != '\0') {
+        if (!browser.drive_changed && cur >= 1 && cur <= MAX_ENTRIES &&
+            browser.entry_table[cur].text[0] != '\0') {
           dos_chdir(browser.entry_table[cur].text + 1);
         }
         break;

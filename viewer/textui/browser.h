@@ -27,6 +27,9 @@ struct BrowserState {
   int page_shown = 0;
   int remembered_entry = 0;
   uint8_t file_info_enabled = 1;
+  // Set when browse ended on a drive change: the cursor entry belongs to the
+  // old drive's listing, so there is no directory to enter.
+  bool drive_changed = false;
 };
 extern BrowserState browser;
 void reset_browser_state();

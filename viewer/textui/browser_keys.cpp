@@ -106,11 +106,18 @@ BrowserResult act_on_key(KeyCode key) {
       bar_off();
       return BROWSE_QUIT;
     case KEY_F10:
+      // The listing after the shell comes back to this entry.
+      b.remembered_entry = cur;
       bar_off();
       return BROWSE_DOS_SHELL;
     case KEY_F3:
       bar_off();
-      return change_drive() == 1 ? BROWSE_CHANGE_DIRECTORY : 0;
+      if (change_drive() != 1) break;
+      // The new drive's listing starts at its top.
+      b.drive_changed = true;
+      b.page_start = 1;
+      b.remembered_entry = 1;
+      return BROWSE_CHANGE_DIRECTORY;
     case KEY_F1:
       help_screen();
       break;
@@ -159,6 +166,7 @@ BrowserResult act_on_key(KeyCode key) {
 BrowserResult browse() {
   BrowserState& b = browser;
   BrowserResult result = 0;
+  b.drive_changed = false;
   draw_free_memory();
   draw_speed_bar();
   draw_current_directory();
