@@ -82,7 +82,10 @@ uint8_t dos_get_disk();
 // 3Bh: change directory (may name a drive; changes that drive's directory).
 uint16_t dos_chdir(const char* path);
 // 47h: directory of drive (0 = current, 1 = A:) without drive and leading
-// backslash, at most 64 characters + NUL.
+// backslash, into a buffer of DOS_CWD_BUFFER_SIZE bytes: at most 63
+// characters and the NUL. A change of directory that would pass that limit
+// is refused (path not found), so the answer is never cut.
+constexpr int DOS_CWD_BUFFER_SIZE = 64;
 uint16_t dos_getcwd(uint8_t drive, char* buffer);
 // 0 = A:, as dos_select_disk.
 bool dos_drive_exists(uint8_t drive);

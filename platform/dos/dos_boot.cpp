@@ -50,10 +50,11 @@ void dos_reset_state() {
 
 void dos_boot(const DosConfig& config) {
   dos_reset_state();
+  // Before the drives: a start folder's own drive is added to the options.
+  dos_state.machine_options = config.machine_options;
   dos_map_drives(config);
   dos_state.program_dir = config.program_host_dir;
   dos_state.config_dir = config.config_host_dir;
-  dos_state.machine_options = config.machine_options;
   for (const std::string& s : config.environment) dos_putenv(s.c_str());
   vector_set(BREAK_VECTOR, register_native(default_break_handler));
   vector_set(CRITICAL_VECTOR, register_native(default_critical_handler));

@@ -9,13 +9,21 @@ struct DriveMapping {
   std::string host_path;  // host folder
 };
 
+// The machine options a child inherits (ZM_MACHINE) are one a line, so that
+// a folder name with blanks in a drive option survives the trip.
+constexpr char MACHINE_OPTIONS_SEPARATOR = '\n';
+
 struct DosConfig {
-  std::vector<DriveMapping> drives;      // default: C: = host root
-  std::string current_host_dir;          // becomes the current drive and directory
+  std::vector<DriveMapping> drives;  // default: C: = host root
+  // Becomes the current drive and directory; a folder whose DOS path would
+  // pass the current-directory limit becomes the root of a drive of its own
+  // (the first free one from D:), as SUBST would make it.
+  std::string current_host_dir;
   std::string program_host_dir;          // folder of the installed programs (Z:)
   std::string config_host_dir;           // where Z:\*.CFG live
   std::vector<std::string> environment;  // initial NAME=value strings
-  std::string machine_options;           // passed to children in ZM_MACHINE
+  // Passed to children in ZM_MACHINE, with the start folder's own drive added.
+  std::string machine_options;
 };
 
 void dos_boot(const DosConfig& config);

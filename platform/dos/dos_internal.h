@@ -15,7 +15,8 @@ constexpr uint8_t DOS_PROGRAM_DRIVE = 25;  // Z:
 constexpr int DOS_HANDLE_COUNT = 20;
 constexpr int DOS_FIRST_HANDLE = 5;  // 0-4 are the standard devices
 constexpr size_t DOS_MAX_SEARCHES = 16;
-constexpr size_t DOS_MAX_CWD = 63;  // without drive and leading backslash
+constexpr size_t DOS_MAX_CWD = DOS_CWD_BUFFER_SIZE - 1;  // without drive, leading backslash, NUL
+constexpr uint8_t DOS_FIRST_FREE_DRIVE = 3;              // D:, where SUBST starts looking
 constexpr Nanos DOS_CALL_COST_NS = 5 * NS_PER_US;
 
 // An internal result: a critical error is recorded in dos_state.critical
@@ -168,5 +169,21 @@ uint16_t dos_resolve_entry(const char* path, DosPath& parsed, std::string& host_
 std::string dos_new_host_path(uint8_t drive, const std::string& host_dir, const std::string& name);
 // Drive mappings and the current drive and directory from the configuration.
 void dos_map_drives(const DosConfig& config);
+
+// --- Current directories (dos_directories.cpp) ---
+
+// Whether a directory (components from the root) fits DOS's current-directory
+// limit of DOS_MAX_CWD characters after the leading backslash.
+bool dos_directory_fits(const std::vector<std::string>& parts);
+// The drive of its own that a start folder gets when its DOS path would not
+// fit: the first letter from D: that no mapping uses. False when the folder
+// fits where it is, has no DOS name, or no letter is free.
+bool dos_start_folder_drive(const std::string& host_dir, DriveMapping& drive);
+// Adds a drive to the machine options a child inherits, so that it sees the
+// same drive letters.
+void dos_add_inherited_drive(const DriveMapping& drive);
+// Makes the start folder (once its drive is mapped) the current drive and
+// directory.
+void dos_enter_start_folder(const std::string& host_dir);
 // Host file name of an installed program shown on Z: ("ZM-CONV.EXE" -> "zm-conv").
 const char* dos_program_host_name(const std::string& dos_name);

@@ -287,9 +287,7 @@ uint16_t dos_chdir(const char* path) {
     std::string host_dir;
     r = dos_resolve_folder(parsed.drive, parsed.parts, parsed.parts.size(), host_dir);
     if (r != DOS_OK) return r == DOS_CRITICAL ? r : DOS_ERROR_PATH_NOT_FOUND;
-    size_t length = 0;
-    for (const std::string& part : parsed.parts) length += part.size() + 1;
-    if (length > DOS_MAX_CWD + 1) return DOS_ERROR_PATH_NOT_FOUND;
+    if (!dos_directory_fits(parsed.parts)) return DOS_ERROR_PATH_NOT_FOUND;
     dos_state.drives[parsed.drive].cwd = parsed.parts;
     return DOS_OK;
   });
@@ -388,28 +386,10 @@ void dos_map_drives(const DosConfig& config) {
   };
   for (const DriveMapping& m : config.drives) map(m.letter, m.host_path);
   if (config.drives.empty()) map('C', "/");
-  dos_state.current_drive = DOS_PROGRAM_DRIVE;
-  for (uint8_t d = 0; d < DOS_PROGRAM_DRIVE; ++d) {
-    if (dos_state.drives[d].mapped) {
-      dos_state.current_drive = d;
-      break;
-    }
+  DriveMapping own;
+  if (dos_start_folder_drive(config.current_host_dir, own)) {
+    map(own.letter, own.host_path);
+    dos_add_inherited_drive(own);
   }
-  std::string current = config.current_host_dir.empty()
-                            ? std::string()
-                            : dos_name_for_host_path(config.current_host_dir);
-  if (current.size() >= 3) {
-    uint8_t drive = static_cast<uint8_t>(current[0] - 'A');
-    dos_state.current_drive = drive;
-    std::vector<std::string> parts;
-    std::string rest = current.substr(3);
-    size_t i = 0;
-    while (!rest.empty() && i <= rest.size()) {
-      size_t j = rest.find('\\', i);
-      if (j == std::string::npos) j = rest.size();
-      parts.push_back(rest.substr(i, j - i));
-      i = j + 1;
-    }
-    dos_state.drives[drive].cwd = parts;
-  }
+  dos_enter_start_folder(config.current_host_dir);
 }

@@ -34,8 +34,7 @@ struct HostOptions {
 bool parse_host_options(const std::vector<std::string>& inherited,
                         const std::vector<std::string>& args, HostOptions& out, std::string& error);
 
-// ZM_MACHINE's value: the inherited options one a line, so that a folder
-// name with blanks in a drive option survives the trip to a child.
-constexpr char MACHINE_OPTIONS_SEPARATOR = '\n';
+// ZM_MACHINE's value: the inherited options one a line
+// (MACHINE_OPTIONS_SEPARATOR).
 std::string join_machine_options(const std::vector<std::string>& options);
 std::vector<std::string> split_machine_options(const std::string& value);

@@ -99,15 +99,15 @@ void highlight_entry(int entry, bool on) {
 }
 
 void draw_current_directory() {
-  // Drive, colon, backslash, up to 64 characters of DOS's answer, NUL.
-  char text[3 + 64 + 1];
+  // Drive, colon, backslash, then DOS's answer with its NUL.
+  char text[3 + DOS_CWD_BUFFER_SIZE];
   const uint8_t drive = dos_get_disk();
   text[0] = static_cast<char>('A' + drive);
   text[1] = ':';
   text[2] = '\0';
   // After a disk or device error the disk is left alone.
   if (shell.pending_status != LOAD_DISK_ERROR && shell.pending_status != LOAD_DEVICE_ERROR) {
-    char directory[64 + 1] = {};
+    char directory[DOS_CWD_BUFFER_SIZE] = {};
     if (dos_getcwd(0, directory) == DOS_OK) {
       text[2] = '\\';
       std::memcpy(text + 3, directory, std::strlen(directory) + 1);
