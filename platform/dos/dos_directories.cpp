@@ -45,13 +45,14 @@ bool dos_start_folder_drive(const std::string& host_dir, DriveMapping& drive) {
   return false;
 }
 
-void dos_add_inherited_drive(const DriveMapping& drive) {
+void dos_add_inherited_drive(uint8_t drive) {
+  const std::string& folder = dos_state.drives[drive].host_root;
   // A folder name that holds the list's separators cannot travel; a child
   // started there then gives the folder a drive of its own in turn.
-  if (drive.host_path.find_first_of(",\n") != std::string::npos) return;
+  if (folder.find_first_of(",\n") != std::string::npos) return;
   std::string& options = dos_state.machine_options;
   if (!options.empty()) options += MACHINE_OPTIONS_SEPARATOR;
-  options += std::string("--machine=drive=") + drive.letter + ":" + drive.host_path;
+  options += "--machine=drive=" + std::string(1, static_cast<char>('A' + drive)) + ":" + folder;
 }
 
 void dos_enter_start_folder(const std::string& host_dir) {

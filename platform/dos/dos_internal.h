@@ -179,9 +179,9 @@ bool dos_directory_fits(const std::vector<std::string>& parts);
 // fit: the first letter from D: that no mapping uses. False when the folder
 // fits where it is, has no DOS name, or no letter is free.
 bool dos_start_folder_drive(const std::string& host_dir, DriveMapping& drive);
-// Adds a drive to the machine options a child inherits, so that it sees the
-// same drive letters.
-void dos_add_inherited_drive(const DriveMapping& drive);
+// Adds a mapped drive to the machine options a child inherits, so that it
+// sees the same drive letters.
+void dos_add_inherited_drive(uint8_t drive);
 // Makes the start folder (once its drive is mapped) the current drive and
 // directory.
 void dos_enter_start_folder(const std::string& host_dir);

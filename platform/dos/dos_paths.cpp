@@ -389,7 +389,7 @@ void dos_map_drives(const DosConfig& config) {
   DriveMapping own;
   if (dos_start_folder_drive(config.current_host_dir, own)) {
     map(own.letter, own.host_path);
-    dos_add_inherited_drive(own);
+    dos_add_inherited_drive(static_cast<uint8_t>(own.letter - 'A'));
   }
   dos_enter_start_folder(config.current_host_dir);
 }

@@ -118,6 +118,7 @@ TEST(DosDeepFolders, AStartFolderPastTheLimitGetsADriveOfItsOwn) {
       {"past the limit, D: given", deep, "", {"D:d"}, 'E', "", 'E', true},
       {"past the limit under the drive given", "d/" + deep, "", {"D:d"}, 'E', "", 'E', true},
       {"past the limit, a comma in its name", deep + "/A,B", "", {}, 'D', "", 'D', false},
+      {"past the limit, a line end in its name", deep + "/A\nB", "", {}, 'D', "", 'D', false},
       // Without a letter to give, the deepest folder above that fits.
       {"past the limit, no letter free", deep, "", all_taken, 'C', six, 0, false},
       // A folder that no drive reaches is not made reachable.
@@ -159,54 +160,73 @@ TEST(DosDeepFolders, AStartFolderPastTheLimitGetsADriveOfItsOwn) {
   }
 }
 
+struct ChildCase {
+  const char* what;
+  std::string start;  // relative to the machine's root
+  bool inherited;     // the start folder's drive travels in the options
+  std::string cwd;    // where the child stands on D:
+};
+
 // The converter started from a deep folder reads the same drive letters from
-// the options it inherits as the viewer that started it.
+// the options it inherits as the viewer that started it; a folder whose name
+// cannot travel there gets a drive of the child's own, so the child works all
+// the same.
 TEST(DosDeepFolders, AChildSeesTheStartFoldersDrive) {
-  TestMachine m;
   const std::string deep = SIX_HOST + "/" + PAST_LIMIT;
-  fs::create_directories(m.host_path(deep + "/SUB"));
-  // Our stand-in for an installed converter: it reports its options and folder.
-  m.write_file("bin/zm-conv",
-               "#!/bin/sh\n"
-               "printf '%s' \"$ZM_MACHINE\" > \"$ZM_TEST_OUT/options\"\n"
-               "pwd -P > \"$ZM_TEST_OUT/folder\"\n");
-  chmod(m.host_path("bin/zm-conv").c_str(), 0755);
-  DosConfig parent;
-  parent.drives = {{'C', m.root()}};
-  parent.current_host_dir = m.host_path(deep);
-  parent.program_host_dir = m.host_path("bin");
-  parent.config_host_dir = m.host_path("cfg");
-  parent.environment = {"ZM_TEST_OUT=" + m.root()};
-  parent.machine_options = "--display=none";
-  dos_boot(parent);
-  ASSERT_EQ(dos_get_disk(), 3);
-  ASSERT_EQ(dos_chdir("SUB"), DOS_OK);
-  const char* argv[] = {"Z:\\ZM-CONV.EXE", "FILM.ZM", "HIDDEN", nullptr};
-  uint16_t code = 0;
-  ASSERT_EQ(dos_exec("Z:\\ZM-CONV.EXE", argv, code), DOS_OK);
+  const ChildCase cases[] = {
+      {"plain names", deep, true, "SUB"},
+      {"a comma in a name", deep + "/A,B", false, ""},
+  };
+  for (const ChildCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine m;
+    fs::create_directories(m.host_path(c.start + "/SUB"));
+    // Our stand-in for an installed converter: it reports its options and folder.
+    m.write_file("bin/zm-conv",
+                 "#!/bin/sh\n"
+                 "printf '%s' \"$ZM_MACHINE\" > \"$ZM_TEST_OUT/options\"\n"
+                 "pwd -P > \"$ZM_TEST_OUT/folder\"\n");
+    chmod(m.host_path("bin/zm-conv").c_str(), 0755);
+    DosConfig parent;
+    parent.drives = {{'C', m.root()}};
+    parent.current_host_dir = m.host_path(c.start);
+    parent.program_host_dir = m.host_path("bin");
+    parent.config_host_dir = m.host_path("cfg");
+    parent.environment = {"ZM_TEST_OUT=" + m.root()};
+    parent.machine_options = "--display=none";
+    dos_boot(parent);
+    ASSERT_EQ(dos_get_disk(), 3);
+    ASSERT_EQ(dos_chdir("SUB"), DOS_OK);
+    const char* argv[] = {"Z:\\ZM-CONV.EXE", "FILM.ZM", "HIDDEN", nullptr};
+    uint16_t code = 0;
+    ASSERT_EQ(dos_exec("Z:\\ZM-CONV.EXE", argv, code), DOS_OK);
 
-  HostOptions options;
-  std::string error;
-  ASSERT_TRUE(parse_host_options(split_machine_options(m.read_file("options")), {}, options, error))
-      << error;
-  ASSERT_EQ(options.drives.size(), 1u);
-  EXPECT_EQ(options.drives[0].letter, 'D');
-  EXPECT_EQ(fs::canonical(options.drives[0].host_path), fs::canonical(m.host_path(deep)));
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(
+        parse_host_options(split_machine_options(m.read_file("options")), {}, options, error))
+        << error;
+    ASSERT_EQ(options.drives.size(), c.inherited ? 1u : 0u);
+    if (c.inherited) {
+      EXPECT_EQ(options.drives[0].letter, 'D');
+      EXPECT_EQ(fs::canonical(options.drives[0].host_path), fs::canonical(m.host_path(c.start)));
+    }
 
-  // The child's own start, from what it inherited: D:\SUB, as the parent left it.
-  std::string folder = m.read_file("folder");
-  ASSERT_FALSE(folder.empty());
-  folder.pop_back();
-  DosConfig child = parent;
-  child.drives.insert(child.drives.end(), options.drives.begin(), options.drives.end());
-  child.current_host_dir = folder;
-  child.machine_options = join_machine_options(options.inherited);
-  dos_boot(child);
-  EXPECT_EQ(dos_get_disk(), 3);
-  EXPECT_EQ(cwd_of(0), "SUB");
-  EXPECT_EQ(dos_state.machine_options,
-            parent.machine_options + "\n--machine=drive=D:" + m.host_path(deep))
-      << "the drive is handed on once";
+    // The child's own start from what it inherited, as its platform makes it.
+    std::string folder = m.read_file("folder");
+    ASSERT_FALSE(folder.empty());
+    folder.pop_back();
+    DosConfig child = parent;
+    child.drives.insert(child.drives.end(), options.drives.begin(), options.drives.end());
+    child.current_host_dir = folder;
+    child.machine_options = join_machine_options(options.inherited);
+    dos_boot(child);
+    EXPECT_EQ(dos_get_disk(), 3);
+    EXPECT_EQ(cwd_of(0), c.cwd);
+    const std::string handed_on = "\n--machine=drive=D:" + m.host_path(c.start);
+    EXPECT_EQ(dos_state.machine_options, parent.machine_options + (c.inherited ? handed_on : ""))
+        << "the drive is handed on once";
+  }
 }
 
 }  // namespace
