@@ -8,10 +8,7 @@
 #include "platform/machine/memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/drawing.h"
-#include "viewer/playback/timing.h"
 #include "viewer/playback/vga_display.h"
-#include "viewer/shell/shell_state.h"
-#include "viewer/sound/sound_state.h"
 
 namespace {
 std::vector<uint16_t> drawn_pictures;

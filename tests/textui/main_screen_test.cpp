@@ -16,7 +16,6 @@
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/shell_state.h"
-#include "viewer/sound/sound_state.h"
 #include "viewer/textui/keyboard.h"
 #include "viewer/textui/messages.h"
 
