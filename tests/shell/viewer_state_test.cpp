@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/textscreen/text_screen.h"
 #include "tests/support/test_machine.h"
@@ -105,23 +106,33 @@ std::string read_source(const fs::path& path) {
   return text.str();
 }
 
+// Headers of the program's own code, under viewer/ and common/.
+std::vector<fs::path> program_headers(const fs::path& root) {
+  std::vector<fs::path> out;
+  for (const char* folder : {"viewer", "common"}) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / folder))
+      if (e.path().extension() == ".h") out.push_back(e.path());
+  }
+  return out;
+}
+
+fs::path source_root() { return fs::path(__FILE__).parent_path().parent_path().parent_path(); }
+
+const std::regex RESET_DECLARATION(R"(\bvoid\s+(reset_\w+)\s*\(\s*\)\s*;)");
+
 // The reset of a record lives beside it, as reset_<record>() in its header;
 // one left out of reset_viewer_state would leak from one test to the next.
 TEST(ViewerState, EveryResetDeclaredInTheProgramIsCalled) {
-  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path root = source_root();
   const std::string one_reset = read_source(root / "viewer/shell/viewer_state.cpp");
   ASSERT_NE(one_reset.find("void reset_viewer_state()"), std::string::npos)
       << "sources not found under " << root;
 
-  const std::regex declaration(R"(\bvoid\s+(reset_\w+)\s*\(\s*\)\s*;)");
   std::set<std::string> declared;
-  for (const char* folder : {"viewer", "common"}) {
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / folder)) {
-      if (e.path().extension() != ".h") continue;
-      const std::string text = read_source(e.path());
-      for (std::sregex_iterator m(text.begin(), text.end(), declaration), end; m != end; ++m)
-        declared.insert((*m)[1].str());
-    }
+  for (const fs::path& header : program_headers(root)) {
+    const std::string text = read_source(header);
+    for (std::sregex_iterator m(text.begin(), text.end(), RESET_DECLARATION), end; m != end; ++m)
+      declared.insert((*m)[1].str());
   }
   declared.erase("reset_viewer_state");
   EXPECT_GE(declared.size(), 9u) << "the declarations were not found";
@@ -129,6 +140,22 @@ TEST(ViewerState, EveryResetDeclaredInTheProgramIsCalled) {
     const std::regex call("\\b" + reset + R"(\s*\(\s*\)\s*;)");
     EXPECT_TRUE(std::regex_search(one_reset, call)) << reset << " is not called";
   }
+}
+
+// A program-wide variable shared through a header is a record: its header
+// offers the reset that brings it back.
+TEST(ViewerState, EveryRecordSharedThroughAHeaderHasAReset) {
+  const std::regex shared_variable(R"(\bextern\s+(?!const\b)[\w:]+\s+\w+\s*(\[[^\]]*\]\s*)*;)");
+  int records = 0;
+  for (const fs::path& header : program_headers(source_root())) {
+    const std::string text = read_source(header);
+    const bool has_record = std::regex_search(text, shared_variable);
+    records += has_record ? 1 : 0;
+    if (has_record) {
+      EXPECT_TRUE(std::regex_search(text, RESET_DECLARATION)) << header << " has no reset";
+    }
+  }
+  EXPECT_GE(records, 9) << "the records were not found";
 }
 
 }  // namespace
