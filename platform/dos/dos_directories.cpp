@@ -4,6 +4,10 @@
 
 namespace {
 
+constexpr const char* DRIVE_OPTION = "--machine=drive=";
+// Items of one --machine option are split at commas.
+constexpr char MACHINE_ITEM_SEPARATOR = ',';
+
 // The components after "X:\" of a DOS path as dos_name_for_host_path gives it.
 std::vector<std::string> directory_parts(const std::string& dos_path) {
   std::vector<std::string> parts;
@@ -49,10 +53,12 @@ void dos_add_inherited_drive(uint8_t drive) {
   const std::string& folder = dos_state.drives[drive].host_root;
   // A folder name that holds the list's separators cannot travel; a child
   // started there then gives the folder a drive of its own in turn.
-  if (folder.find_first_of(",\n") != std::string::npos) return;
+  if (folder.find(MACHINE_ITEM_SEPARATOR) != std::string::npos ||
+      folder.find(MACHINE_OPTIONS_SEPARATOR) != std::string::npos)
+    return;
   std::string& options = dos_state.machine_options;
   if (!options.empty()) options += MACHINE_OPTIONS_SEPARATOR;
-  options += "--machine=drive=" + std::string(1, static_cast<char>('A' + drive)) + ":" + folder;
+  options += DRIVE_OPTION + std::string(1, static_cast<char>('A' + drive)) + ":" + folder;
 }
 
 void dos_enter_start_folder(const std::string& host_dir) {
