@@ -140,6 +140,10 @@ TEST(DosDeepFolders, AStartFolderPastTheLimitGetsADriveOfItsOwn) {
     dos_boot(config);
 
     EXPECT_EQ(dos_get_disk(), c.current - 'A');
+    for (const std::string& d : c.drives) {
+      EXPECT_EQ(host_path_for_dos_name((d.substr(0, 2) + "\\").c_str()), m.host_path(d.substr(2)))
+          << "a drive given keeps its letter: " << d;
+    }
     EXPECT_EQ(cwd_of(0), c.cwd);
     const std::string own_drive(1, c.own);
     if (c.own != 0) {
