@@ -1,38 +1,37 @@
 // File handles and the file services (3Ch-42h, 41h, 56h).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/host/os/host_console.h"
 #include "platform/machine/memory.h"
 
 namespace {
 
 constexpr uint32_t MAX_TRANSFER = 0xFFFF;
+constexpr uint16_t DOS_STDOUT = 1;
+constexpr uint16_t DOS_STDERR = 2;
+constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
+constexpr uint32_t NEW_READ_ONLY_PERMISSIONS = 0444;
 
 DosHandle* handle_of(uint16_t handle) {
   if (handle < DOS_FIRST_HANDLE || handle >= DOS_HANDLE_COUNT) return nullptr;
   DosHandle& h = dos_state.handles[handle];
-  return h.fd >= 0 ? &h : nullptr;
+  return h.file.is_open() ? &h : nullptr;
 }
 
 int free_handle() {
   for (int h = DOS_FIRST_HANDLE; h < DOS_HANDLE_COUNT; ++h)
-    if (dos_state.handles[h].fd < 0) return h;
+    if (!dos_state.handles[h].file.is_open()) return h;
   return -1;
 }
 
-uint16_t take_handle(int fd, uint8_t mode, uint8_t drive, uint16_t& handle) {
+uint16_t take_handle(HostFile file, uint8_t mode, uint8_t drive, uint16_t& handle) {
   int h = free_handle();
   DosHandle& slot = dos_state.handles[h];
-  slot.fd = fd;
+  slot = DosHandle();
+  slot.file = std::move(file);
   slot.mode = mode;
   slot.drive = drive;
   handle = static_cast<uint16_t>(h);
@@ -41,16 +40,15 @@ uint16_t take_handle(int fd, uint8_t mode, uint8_t drive, uint16_t& handle) {
 
 // Reads up to `count` bytes; a failure after some bytes arrived is left for
 // the next read to report.
-uint16_t host_read(DosHandle& h, uint8_t* out, uint32_t count, uint16_t& done) {
+uint16_t read_from(DosHandle& h, uint8_t* out, uint32_t count, uint16_t& done) {
   done = 0;
   if ((h.mode & 3) == DOS_OPEN_WRITE) return DOS_ERROR_ACCESS_DENIED;
   uint32_t total = 0;
   while (total < count) {
-    ssize_t n = read(h.fd, out + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    size_t n = 0;
+    if (int error = host_read(h.file, out + total, count - total, n)) {
       if (total > 0) break;
-      return dos_host_error(errno, h.drive, false, DOS_ERROR_ACCESS_DENIED);
+      return dos_host_error(error, h.drive, false, DOS_ERROR_ACCESS_DENIED);
     }
     if (n == 0) break;
     total += static_cast<uint32_t>(n);
@@ -59,26 +57,47 @@ uint16_t host_read(DosHandle& h, uint8_t* out, uint32_t count, uint16_t& done) {
   return DOS_OK;
 }
 
-// A full disk is no error for DOS: the count written comes back short.
-uint16_t host_write(DosHandle& h, const uint8_t* data, uint32_t count, uint16_t& done) {
+// A full disk is no error for DOS: the count written comes back short. A
+// file being created is then not put in place at close.
+uint16_t write_to(DosHandle& h, const uint8_t* data, uint32_t count, uint16_t& done) {
   done = 0;
   if ((h.mode & 3) == DOS_OPEN_READ) return DOS_ERROR_ACCESS_DENIED;
+  auto failed = [&h](int error) {
+    if (h.replacement) h.replacement->note_failure(error);
+  };
   if (count == 0) {
     // A write of nothing sets the file's length to the current position.
-    off_t position = lseek(h.fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(h.fd, position) != 0)
-      return dos_host_error(errno, h.drive, true, DOS_ERROR_ACCESS_DENIED);
+    uint64_t position = 0;
+    int error = host_position(h.file, position);
+    if (error == 0) error = host_truncate(h.file, position);
+    if (error != 0) {
+      failed(error);
+      return dos_host_error(error, h.drive, true, DOS_ERROR_ACCESS_DENIED);
+    }
     return DOS_OK;
   }
   uint32_t total = 0;
   while (total < count) {
-    ssize_t n = write(h.fd, data + total, count - total);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EFBIG || total > 0)) break;
-    if (n < 0) return dos_host_error(errno, h.drive, true, DOS_ERROR_ACCESS_DENIED);
+    size_t n = 0;
+    int error = host_write(h.file, data + total, count - total, n);
+    if (error == 0 && n == 0) error = ENOSPC;
+    if (error != 0) {
+      failed(error);
+      if (error == ENOSPC || error == EFBIG || total > 0) break;
+      return dos_host_error(error, h.drive, true, DOS_ERROR_ACCESS_DENIED);
+    }
     total += static_cast<uint32_t>(n);
   }
   done = static_cast<uint16_t>(total);
+  return DOS_OK;
+}
+
+// Handles 1 and 2 are the host's standard output and error.
+bool is_standard_output(uint16_t handle) { return handle == DOS_STDOUT || handle == DOS_STDERR; }
+
+uint16_t write_standard(uint16_t handle, const uint8_t* data, uint32_t count, uint16_t& done) {
+  host_console_write(handle == DOS_STDOUT ? HostStream::output : HostStream::error, data, count);
+  done = static_cast<uint16_t>(count);
   return DOS_OK;
 }
 
@@ -144,20 +163,29 @@ uint16_t dos_create(const char* path, uint8_t attributes, uint16_t& handle) {
     } else if (r == DOS_ERROR_FILE_NOT_FOUND) {
       host = dos_new_host_path(parsed.drive, host_dir, parsed.parts.back());
       if (host.empty()) return DOS_ERROR_ACCESS_DENIED;
-      if (parsed.drive == DOS_PROGRAM_DRIVE) {
-        std::error_code ignored;
-        std::filesystem::create_directories(dos_state.config_dir, ignored);
-      }
+      if (parsed.drive == DOS_PROGRAM_DRIVE) host_make_folders(dos_state.config_dir);
     } else {
       return r;
     }
-    mode_t mode = (attributes & DOS_ATTR_READ_ONLY) ? 0444 : 0666;
-    int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
-    // A new file is made where DOS sees none: never through a link left there.
-    if (r == DOS_ERROR_FILE_NOT_FOUND) flags |= O_EXCL;
-    int fd = open(host.c_str(), flags, mode);
-    if (fd < 0) return dos_host_error(errno, parsed.drive, true, DOS_ERROR_PATH_NOT_FOUND);
-    return take_handle(fd, DOS_OPEN_READ_WRITE, parsed.drive, handle);
+    HostFile folder;
+    if (int error = dos_open_host_folder(parsed.drive, dos_host_parent(host), folder))
+      return dos_host_error(error, parsed.drive, true, DOS_ERROR_PATH_NOT_FOUND);
+    std::string name = dos_host_leaf(host);
+    HostInfo there;
+    // A new file is made where DOS sees none: never over a link left there.
+    if (r == DOS_ERROR_FILE_NOT_FOUND && host_info_in(folder, name, false, there) == 0)
+      return DOS_ERROR_ACCESS_DENIED;
+    auto replacement = std::make_unique<HostReplacement>();
+    uint32_t permissions =
+        (attributes & DOS_ATTR_READ_ONLY) ? NEW_READ_ONLY_PERMISSIONS : NEW_FILE_PERMISSIONS;
+    if (int error = replacement->begin(folder, name, permissions))
+      return dos_host_error(error, parsed.drive, true, DOS_ERROR_PATH_NOT_FOUND);
+    HostFile file;
+    if (int error = host_duplicate(replacement->file(), file))
+      return dos_host_error(error, parsed.drive, true, DOS_ERROR_PATH_NOT_FOUND);
+    take_handle(std::move(file), DOS_OPEN_READ_WRITE, parsed.drive, handle);
+    dos_state.handles[handle].replacement = std::move(replacement);
+    return DOS_OK;
   });
 }
 
@@ -175,12 +203,15 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle) {
     if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_SYSTEM)) return DOS_ERROR_ACCESS_DENIED;
     bool write = access_mode != DOS_OPEN_READ;
     if (write && (entry.attributes & DOS_ATTR_READ_ONLY)) return DOS_ERROR_ACCESS_DENIED;
-    int flags = access_mode == DOS_OPEN_READ    ? O_RDONLY
-                : access_mode == DOS_OPEN_WRITE ? O_WRONLY
-                                                : O_RDWR;
-    int fd = open(entry.host_path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return dos_host_error(errno, parsed.drive, write, DOS_ERROR_FILE_NOT_FOUND);
-    return take_handle(fd, access_mode, parsed.drive, handle);
+    HostAccess access = access_mode == DOS_OPEN_READ    ? HostAccess::read
+                        : access_mode == DOS_OPEN_WRITE ? HostAccess::write
+                                                        : HostAccess::read_write;
+    HostFile file;
+    if (int error = dos_open_host_entry(parsed.drive, entry.host_path, access, file))
+      return dos_host_error(error, parsed.drive, write, DOS_ERROR_FILE_NOT_FOUND);
+    HostInfo info;
+    if (host_info(file, info) != 0 || info.kind != HostKind::file) return DOS_ERROR_ACCESS_DENIED;
+    return take_handle(std::move(file), access_mode, parsed.drive, handle);
   });
 }
 
@@ -188,8 +219,10 @@ uint16_t dos_close(uint16_t handle) {
   dos_enter();
   DosHandle* h = handle_of(handle);
   if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
-  close(h->fd);
+  std::unique_ptr<HostReplacement> replacement = std::move(h->replacement);
   *h = DosHandle();
+  // A file that could not be written whole keeps its old contents.
+  if (replacement && replacement->commit() != 0) return DOS_ERROR_ACCESS_DENIED;
   return DOS_OK;
 }
 
@@ -200,7 +233,7 @@ uint16_t dos_read(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done
   if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
   static uint8_t scratch[MAX_TRANSFER];
   uint32_t n = fit_in_memory(buffer, count);
-  uint16_t r = dos_with_critical([&] { return host_read(*h, scratch, n, done); });
+  uint16_t r = dos_with_critical([&] { return read_from(*h, scratch, n, done); });
   if (r == DOS_OK) mem_copy_in(buffer, scratch, done);
   return r;
 }
@@ -209,11 +242,12 @@ uint16_t dos_write(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& don
   dos_enter();
   done = 0;
   DosHandle* h = handle_of(handle);
-  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  if (h == nullptr && !is_standard_output(handle)) return DOS_ERROR_INVALID_HANDLE;
   static uint8_t scratch[MAX_TRANSFER];
   uint32_t n = fit_in_memory(buffer, count);
   mem_copy_out(scratch, buffer, n);
-  return dos_with_critical([&] { return host_write(*h, scratch, n, done); });
+  if (h == nullptr) return write_standard(handle, scratch, n, done);
+  return dos_with_critical([&] { return write_to(*h, scratch, n, done); });
 }
 
 uint16_t dos_read_bytes(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
@@ -222,16 +256,17 @@ uint16_t dos_read_bytes(uint16_t handle, void* buffer, uint16_t count, uint16_t&
   DosHandle* h = handle_of(handle);
   if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
   return dos_with_critical(
-      [&] { return host_read(*h, static_cast<uint8_t*>(buffer), count, done); });
+      [&] { return read_from(*h, static_cast<uint8_t*>(buffer), count, done); });
 }
 
 uint16_t dos_write_bytes(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
   dos_enter();
   done = 0;
   DosHandle* h = handle_of(handle);
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  if (h == nullptr && is_standard_output(handle)) return write_standard(handle, bytes, count, done);
   if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
-  return dos_with_critical(
-      [&] { return host_write(*h, static_cast<const uint8_t*>(buffer), count, done); });
+  return dos_with_critical([&] { return write_to(*h, bytes, count, done); });
 }
 
 uint16_t dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
@@ -239,18 +274,20 @@ uint16_t dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& pos
   DosHandle* h = handle_of(handle);
   if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
   if (origin > DOS_SEEK_END) return DOS_ERROR_INVALID_FUNCTION;
-  int64_t base = 0;
+  uint64_t base = 0;
+  int error = 0;
   if (origin == DOS_SEEK_CURRENT) {
-    base = lseek(h->fd, 0, SEEK_CUR);
+    error = host_position(h->file, base);
   } else if (origin == DOS_SEEK_END) {
-    struct stat st {};
-    base = fstat(h->fd, &st) == 0 ? st.st_size : -1;
+    HostInfo info;
+    error = host_info(h->file, info);
+    base = info.size;
   }
-  if (base < 0) return dos_host_error(errno, h->drive, false, DOS_ERROR_ACCESS_DENIED);
+  if (error != 0) return dos_host_error(error, h->drive, false, DOS_ERROR_ACCESS_DENIED);
   // DOS keeps a 32-bit position: a seek before the start wraps around.
-  uint32_t target = static_cast<uint32_t>(static_cast<uint64_t>(base + offset));
-  if (lseek(h->fd, static_cast<off_t>(target), SEEK_SET) < 0)
-    return dos_host_error(errno, h->drive, false, DOS_ERROR_ACCESS_DENIED);
+  uint32_t target = static_cast<uint32_t>(base + static_cast<uint64_t>(int64_t{offset}));
+  if (int seek_error = host_seek(h->file, target))
+    return dos_host_error(seek_error, h->drive, false, DOS_ERROR_ACCESS_DENIED);
   position = target;
   return DOS_OK;
 }
@@ -259,10 +296,10 @@ uint16_t dos_file_length(uint16_t handle, uint32_t& length) {
   dos_enter();
   DosHandle* h = handle_of(handle);
   if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
-  struct stat st {};
-  if (fstat(h->fd, &st) != 0)
-    return dos_host_error(errno, h->drive, false, DOS_ERROR_ACCESS_DENIED);
-  length = static_cast<uint32_t>(std::min<int64_t>(st.st_size, 0xFFFFFFFF));
+  HostInfo info;
+  if (int error = host_info(h->file, info))
+    return dos_host_error(error, h->drive, false, DOS_ERROR_ACCESS_DENIED);
+  length = static_cast<uint32_t>(std::min<uint64_t>(info.size, 0xFFFFFFFF));
   return DOS_OK;
 }
 
@@ -276,8 +313,10 @@ uint16_t dos_delete(const char* path) {
     if (r != DOS_OK) return r;
     if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_READ_ONLY | DOS_ATTR_SYSTEM))
       return DOS_ERROR_ACCESS_DENIED;
-    if (unlink(entry.host_path.c_str()) != 0)
-      return dos_host_error(errno, parsed.drive, true, DOS_ERROR_FILE_NOT_FOUND);
+    HostFile folder;
+    int error = dos_open_host_folder(parsed.drive, dos_host_parent(entry.host_path), folder);
+    if (error == 0) error = host_remove_in(folder, dos_host_leaf(entry.host_path));
+    if (error != 0) return dos_host_error(error, parsed.drive, true, DOS_ERROR_FILE_NOT_FOUND);
     return DOS_OK;
   });
 }
@@ -307,25 +346,19 @@ uint16_t dos_rename(const char* from, const char* to) {
         dos_new_host_path(target.drive, target_dir,
                           renamed_host_name(entry, source_dir, target_dir, target.parts.back()));
     if (host.empty()) return DOS_ERROR_ACCESS_DENIED;
-    int result =
-        renameat2(AT_FDCWD, entry.host_path.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without the no-replace rename: never overwrite a file.
-      struct stat st {};
-      if (lstat(host.c_str(), &st) == 0) return DOS_ERROR_ACCESS_DENIED;
-      result = std::rename(entry.host_path.c_str(), host.c_str());
-    }
-    if (result != 0) {
-      if (errno == EEXIST) return DOS_ERROR_ACCESS_DENIED;
-      return dos_host_error(errno, source.drive, true, DOS_ERROR_FILE_NOT_FOUND);
-    }
+    HostFile from_folder, to_folder;
+    int error = dos_open_host_folder(source.drive, dos_host_parent(entry.host_path), from_folder);
+    if (error == 0) error = dos_open_host_folder(target.drive, dos_host_parent(host), to_folder);
+    if (error == 0)
+      error = host_rename_in(from_folder, dos_host_leaf(entry.host_path), to_folder,
+                             dos_host_leaf(host), false);
+    if (error == EEXIST) return DOS_ERROR_ACCESS_DENIED;
+    if (error != 0) return dos_host_error(error, source.drive, true, DOS_ERROR_FILE_NOT_FOUND);
     return DOS_OK;
   });
 }
 
+// A file still being created keeps the old one under its name.
 void dos_close_all_handles() {
-  for (DosHandle& h : dos_state.handles) {
-    if (h.fd >= 0) close(h.fd);
-    h = DosHandle();
-  }
+  for (DosHandle& h : dos_state.handles) h = DosHandle();
 }

@@ -1,6 +1,4 @@
 // Find first / find next (4Eh / 4Fh).
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "platform/dos/dos_internal.h"
@@ -20,9 +18,10 @@ DosFindData found_from(const DosDirEntry& e) {
 }
 
 // The directory's own entries, as DOS lists them in every subdirectory.
-void add_dot_entries(const std::string& host_dir, std::vector<DosDirEntry>& entries) {
+void add_dot_entries(uint8_t drive, const std::string& host_dir,
+                     std::vector<DosDirEntry>& entries) {
   DosDirEntry self;
-  if (!dos_stat_entry(host_dir, self)) return;
+  if (!dos_stat_entry(drive, host_dir, self)) return;
   self.attributes = DOS_ATTR_DIRECTORY;
   DosDirEntry parent = self;
   std::strcpy(self.dos_name, ".");
@@ -63,7 +62,7 @@ uint16_t dos_find_first(const char* pattern, uint8_t attributes, DosFindData& fo
     std::vector<DosDirEntry> entries;
     p = dos_list_folder(parsed.drive, host_dir, entries);
     if (p != DOS_OK) return p;
-    if (!parsed.parts.empty()) add_dot_entries(host_dir, entries);
+    if (!parsed.parts.empty()) add_dot_entries(parsed.drive, host_dir, entries);
     char want[11], name[11];
     dos_fcb_pattern(raw, want);
     for (const DosDirEntry& e : entries) {

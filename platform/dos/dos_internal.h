@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_boot.h"
+#include "platform/host/os/host_beneath.h"
+#include "platform/host/os/host_replace.h"
 #include "platform/machine/clock.h"
 
 constexpr int DOS_DRIVE_COUNT = 26;
@@ -34,11 +37,14 @@ struct DosDrive {
   bool mapped = false;
   std::string host_root;         // lexically normalised
   std::string real_root;         // as the host resolves it, to recognise host paths
+  HostRoot root;                 // every open on the drive stays beneath it
   std::vector<std::string> cwd;  // 8.3 components
 };
 
 struct DosHandle {
-  int fd = -1;
+  HostFile file;
+  // A create: the file takes its name at close, when every write went well.
+  std::unique_ptr<HostReplacement> replacement;
   uint8_t mode = 0;
   uint8_t drive = 0;
   bool read_only_file = false;  // a program on Z:
@@ -134,12 +140,27 @@ bool dos_fcb_match(const char pattern[11], const char name[11]);
 void dos_assign_names(const std::string& host_dir, std::vector<std::string>& host_names,
                       std::vector<std::string>& dos_names);
 
+// --- Host entries of a drive (dos_entries.cpp) ---
+// A drive's entries are reached through its folder's descriptor, so no link
+// swapped in leads outside it; Z:'s folders are opened by their paths.
+
+// The drive's folder is there and can be listed (reopened if it was removed
+// and made again). DOS_OK or a critical error.
+uint16_t dos_drive_ready(uint8_t drive);
+int dos_open_host_folder(uint8_t drive, const std::string& host_dir, HostFile& out);
+int dos_open_host_entry(uint8_t drive, const std::string& host_path, HostAccess access,
+                        HostFile& out);
 // Names in a host folder without "." and "..". 0 or errno.
-int dos_read_host_names(const std::string& host_dir, std::vector<std::string>& names);
-// Lists a host folder as DOS entries (sorted by DOS name). 0 or errno.
-int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& out);
-// Attributes, time, date and size from the host.
-bool dos_stat_entry(const std::string& host_path, DosDirEntry& entry);
+int dos_read_host_names(uint8_t drive, const std::string& host_dir,
+                        std::vector<std::string>& names);
+// Lists a host folder as DOS entries (sorted by DOS name), leaving out links
+// that lead nowhere or out of the drive. 0 or errno.
+int dos_list_host_folder(uint8_t drive, const std::string& host_dir, std::vector<DosDirEntry>& out);
+// Attributes, time, date and size of one entry (of what a link leads to).
+bool dos_stat_entry(uint8_t drive, const std::string& host_path, DosDirEntry& entry);
+void dos_entry_from_info(const HostInfo& info, const std::string& host_path, DosDirEntry& entry);
+std::string dos_host_parent(const std::string& host_path);
+std::string dos_host_leaf(const std::string& host_path);
 
 // --- Paths (dos_paths.cpp) ---
 

@@ -1,11 +1,5 @@
 // DOS 8.3 names for host names, and DOS wildcard matching.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
@@ -49,27 +43,18 @@ std::string make_alias(const std::string& host_name, const std::set<std::string>
   }
 }
 
-uint16_t dos_time_of(time_t t) {
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) return 0;
-  return static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+constexpr int DOS_FIRST_YEAR = 1980;
+constexpr int DOS_LAST_YEAR = DOS_FIRST_YEAR + 127;
+
+uint16_t dos_time_of(const HostLocalTime& t) {
+  if (t.year < DOS_FIRST_YEAR) return 0;
+  return static_cast<uint16_t>((t.hour << 11) | (t.minute << 5) | (t.second / 2));
 }
 
-uint16_t dos_date_of(time_t t) {
-  struct tm tm {};
-  localtime_r(&t, &tm);
-  if (tm.tm_year < 80) return (1 << 5) | 1;  // 1980-01-01
-  int year = std::min(tm.tm_year - 80, 127);
-  return static_cast<uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-}
-
-// Write permission as the mode bits grant it to this user (root included,
-// so a file made read-only stays read-only for DOS).
-bool host_writable(const struct stat& st) {
-  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
-  if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
-  return (st.st_mode & S_IWOTH) != 0;
+uint16_t dos_date_of(const HostLocalTime& t) {
+  if (t.year < DOS_FIRST_YEAR) return (1 << 5) | 1;  // 1980-01-01
+  int year = std::min(t.year, DOS_LAST_YEAR) - DOS_FIRST_YEAR;
+  return static_cast<uint16_t>((year << 9) | (t.month << 5) | t.day);
 }
 
 }  // namespace
@@ -169,58 +154,19 @@ void dos_assign_names(const std::string& host_dir, std::vector<std::string>& hos
   }
 }
 
-bool dos_stat_entry(const std::string& host_path, DosDirEntry& entry) {
-  struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0) return false;
+void dos_entry_from_info(const HostInfo& info, const std::string& host_path, DosDirEntry& entry) {
   entry.host_path = host_path;
-  entry.attributes = 0;
-  if (S_ISDIR(st.st_mode)) {
+  if (info.kind == HostKind::folder) {
     entry.attributes = DOS_ATTR_DIRECTORY;
-  } else if (S_ISREG(st.st_mode)) {
+  } else if (info.kind == HostKind::file) {
     entry.attributes = DOS_ATTR_ARCHIVE;
-    if (!host_writable(st)) entry.attributes |= DOS_ATTR_READ_ONLY;
+    if (!info.writable) entry.attributes |= DOS_ATTR_READ_ONLY;
   } else {
     entry.attributes = DOS_ATTR_SYSTEM;  // devices, pipes and sockets are no files for DOS
   }
-  entry.time = dos_time_of(st.st_mtime);
-  entry.date = dos_date_of(st.st_mtime);
-  entry.size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<uint64_t>(
-                                         static_cast<uint64_t>(st.st_size), 0xFFFFFFFFu))
-                                   : 0;
-  return true;
-}
-
-int dos_read_host_names(const std::string& host_dir, std::vector<std::string>& names) {
-  names.clear();
-  DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return errno;
-  errno = 0;
-  while (struct dirent* d = readdir(dir)) {
-    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-      names.emplace_back(d->d_name);
-    errno = 0;
-  }
-  int error = errno;
-  closedir(dir);
-  return error;
-}
-
-int dos_list_host_folder(const std::string& host_dir, std::vector<DosDirEntry>& out) {
-  out.clear();
-  std::vector<std::string> names;
-  if (int error = dos_read_host_names(host_dir, names)) return error;
-  std::vector<std::string> dos_names;
-  dos_assign_names(host_dir, names, dos_names);
-  std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
-  for (size_t i = 0; i < names.size(); ++i) {
-    DosDirEntry e;
-    if (!dos_stat_entry(prefix + names[i], e)) continue;  // a dangling link
-    if (names[i][0] == '.') e.attributes |= DOS_ATTR_HIDDEN;
-    std::memcpy(e.dos_name, dos_names[i].c_str(), dos_names[i].size() + 1);
-    out.push_back(e);
-  }
-  std::sort(out.begin(), out.end(), [](const DosDirEntry& a, const DosDirEntry& b) {
-    return std::strcmp(a.dos_name, b.dos_name) < 0;
-  });
-  return 0;
+  entry.time = dos_time_of(info.modified);
+  entry.date = dos_date_of(info.modified);
+  entry.size = info.kind == HostKind::file
+                   ? static_cast<uint32_t>(std::min<uint64_t>(info.size, 0xFFFFFFFFu))
+                   : 0;
 }

@@ -1,11 +1,5 @@
 // DOS paths over host folders: parsing, resolving, drives, current directories.
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/dos/dos_internal.h"
@@ -51,17 +45,16 @@ std::string host_join(const std::vector<std::string>& parts) {
 
 std::string host_absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
-  char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return path;
-  return std::string(buffer) + "/" + path;
+  std::string current = host_current_folder();
+  return current.empty() ? path : current + "/" + path;
 }
 
 // Host name behind a DOS name in a host folder. 0, or errno of the listing.
-int lookup_host_name(const std::string& host_dir, const std::string& dos_name,
+int lookup_host_name(uint8_t drive, const std::string& host_dir, const std::string& dos_name,
                      std::string& host_name, bool& found) {
   found = false;
   std::vector<std::string> names;
-  if (int error = dos_read_host_names(host_dir, names)) return error;
+  if (int error = dos_read_host_names(drive, host_dir, names)) return error;
   std::vector<std::string> dos_names;
   dos_assign_names(host_dir, names, dos_names);
   for (size_t i = 0; i < names.size(); ++i) {
@@ -78,20 +71,6 @@ std::string in_folder(const std::string& host_dir, const std::string& name) {
   return host_dir == "/" ? "/" + name : host_dir + "/" + name;
 }
 
-// A link in a drive's folder may name anything on the host; DOS follows only
-// those that stay inside the folder the drive was given (a dangling one
-// leads nowhere). Checked per step, so the rest of a path cannot leave.
-bool stays_in_drive(uint8_t drive, const std::string& host_path) {
-  if (drive >= DOS_PROGRAM_DRIVE) return true;
-  struct stat st {};
-  if (lstat(host_path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-  char real[PATH_MAX];
-  if (realpath(host_path.c_str(), real) == nullptr) return false;
-  std::vector<std::string> root = host_components(dos_state.drives[drive].real_root);
-  std::vector<std::string> target = host_components(real);
-  return target.size() >= root.size() && std::equal(root.begin(), root.end(), target.begin());
-}
-
 bool is_drive_root(uint8_t drive, const std::string& host_dir) {
   return drive < DOS_PROGRAM_DRIVE && host_dir == dos_state.drives[drive].host_root;
 }
@@ -102,15 +81,17 @@ std::vector<DosDirEntry> program_drive_listing() {
     for (const ProgramFile& p : PROGRAM_FILES) {
       DosDirEntry e;
       std::string host = in_folder(dos_state.program_dir, p.host_name);
-      if (!dos_stat_entry(host, e) || (e.attributes & DOS_ATTR_ARCHIVE) == 0) continue;
-      if (access(host.c_str(), X_OK) != 0) continue;
+      if (!dos_stat_entry(DOS_PROGRAM_DRIVE, host, e) || (e.attributes & DOS_ATTR_ARCHIVE) == 0)
+        continue;
+      if (!host_is_executable(host)) continue;
       e.attributes = DOS_ATTR_ARCHIVE | DOS_ATTR_READ_ONLY;
       std::strcpy(e.dos_name, p.dos_name);
       out.push_back(e);
     }
   }
   std::vector<DosDirEntry> config;
-  if (!dos_state.config_dir.empty() && dos_list_host_folder(dos_state.config_dir, config) == 0) {
+  if (!dos_state.config_dir.empty() &&
+      dos_list_host_folder(DOS_PROGRAM_DRIVE, dos_state.config_dir, config) == 0) {
     for (const DosDirEntry& e : config)
       if ((e.attributes & DOS_ATTR_DIRECTORY) == 0 && has_cfg_extension(e.dos_name))
         out.push_back(e);
@@ -183,20 +164,17 @@ uint16_t dos_resolve_folder(uint8_t drive, const std::vector<std::string>& parts
     host_dir.clear();
     return count == 0 ? DOS_OK : DOS_ERROR_PATH_NOT_FOUND;
   }
-  const DosDrive& d = dos_state.drives[drive];
-  struct stat st {};
-  if (stat(d.host_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      access(d.host_root.c_str(), R_OK | X_OK) != 0)
-    return dos_note_critical(drive, false, CRITICAL_NOT_READY);
-  std::string dir = d.host_root;
+  if (uint16_t r = dos_drive_ready(drive); r != DOS_OK) return r;
+  std::string dir = dos_state.drives[drive].host_root;
   for (size_t k = 0; k < count; ++k) {
     std::string host_name;
     bool found = false;
-    int error = lookup_host_name(dir, parts[k], host_name, found);
+    int error = lookup_host_name(drive, dir, parts[k], host_name, found);
     if (error != 0) return dos_host_error(error, drive, false, DOS_ERROR_PATH_NOT_FOUND);
     if (!found) return DOS_ERROR_PATH_NOT_FOUND;
     std::string next = in_folder(dir, host_name);
-    if (stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !stays_in_drive(drive, next))
+    DosDirEntry e;
+    if (!dos_stat_entry(drive, next, e) || (e.attributes & DOS_ATTR_DIRECTORY) == 0)
       return DOS_ERROR_PATH_NOT_FOUND;
     dir = next;
   }
@@ -210,14 +188,8 @@ uint16_t dos_list_folder(uint8_t drive, const std::string& host_dir,
     out = program_drive_listing();
     return DOS_OK;
   }
-  int error = dos_list_host_folder(host_dir, out);
-  if (error == 0) {
-    out.erase(std::remove_if(
-                  out.begin(), out.end(),
-                  [drive](const DosDirEntry& e) { return !stays_in_drive(drive, e.host_path); }),
-              out.end());
-    return DOS_OK;
-  }
+  int error = dos_list_host_folder(drive, host_dir, out);
+  if (error == 0) return DOS_OK;
   if (is_drive_root(drive, host_dir)) return dos_note_critical(drive, false, CRITICAL_NOT_READY);
   return dos_host_error(error, drive, false, DOS_ERROR_PATH_NOT_FOUND);
 }
@@ -235,14 +207,13 @@ uint16_t dos_find_in_folder(uint8_t drive, const std::string& host_dir, const st
   }
   std::string host_name;
   bool found = false;
-  int error = lookup_host_name(host_dir, name, host_name, found);
+  int error = lookup_host_name(drive, host_dir, name, host_name, found);
   if (error != 0) {
     if (is_drive_root(drive, host_dir)) return dos_note_critical(drive, false, CRITICAL_NOT_READY);
     return dos_host_error(error, drive, false, DOS_ERROR_PATH_NOT_FOUND);
   }
   std::string host_path = in_folder(host_dir, host_name);
-  if (!found || !dos_stat_entry(host_path, entry) || !stays_in_drive(drive, host_path))
-    return DOS_ERROR_FILE_NOT_FOUND;
+  if (!found || !dos_stat_entry(drive, host_path, entry)) return DOS_ERROR_FILE_NOT_FOUND;
   if (host_name[0] == '.') entry.attributes |= DOS_ATTR_HIDDEN;
   std::strcpy(entry.dos_name, name.c_str());
   return DOS_OK;
@@ -310,9 +281,8 @@ uint16_t dos_getcwd(uint8_t drive, char* buffer) {
 std::string dos_name_for_host_path(const std::string& host_path) {
   std::vector<std::string> target = host_components(host_absolute(host_path));
   std::vector<std::string> real_target;
-  char real[PATH_MAX];
-  if (realpath(host_absolute(host_path).c_str(), real) != nullptr)
-    real_target = host_components(real);
+  std::string real = host_real_path(host_absolute(host_path));
+  if (!real.empty()) real_target = host_components(real);
   int best = -1;
   size_t best_length = 0;
   const std::vector<std::string>* best_path = nullptr;
@@ -340,7 +310,7 @@ std::string dos_name_for_host_path(const std::string& host_path) {
     const std::string& name = (*best_path)[k];
     std::vector<std::string> names, dos_names;
     std::string dos_name;
-    if (dos_read_host_names(dir, names) == 0) {
+    if (dos_read_host_names(static_cast<uint8_t>(best), dir, names) == 0) {
       dos_assign_names(dir, names, dos_names);
       for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == name) dos_name = dos_names[i];
@@ -380,9 +350,13 @@ void dos_map_drives(const DosConfig& config) {
     DosDrive& d = dos_state.drives[l - 'A'];
     d.mapped = true;
     d.host_root = host_join(host_components(host_absolute(host)));
-    char real[PATH_MAX];
-    d.real_root = realpath(d.host_root.c_str(), real) ? std::string(real) : d.host_root;
+    std::string real = host_real_path(d.host_root);
+    d.real_root = real.empty() ? d.host_root : real;
     d.cwd.clear();
+    // Opened once here; a folder not there yet is opened when first used.
+    d.root = HostRoot();
+    host_open_folder(d.host_root, d.root.folder);
+    d.root.names = {d.host_root, d.real_root};
   };
   for (const DriveMapping& m : config.drives) map(m.letter, m.host_path);
   if (config.drives.empty()) map('C', "/");

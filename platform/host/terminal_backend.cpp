@@ -21,6 +21,7 @@
 #include "platform/devices/vga.h"
 #include "platform/dos/dos_boot.h"
 #include "platform/host/backend.h"
+#include "platform/host/os/host_console.h"
 #include "platform/host/pc_keys.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_screen.h"
@@ -224,6 +225,7 @@ class TerminalBackend final : public DisplayBackend {
     install_handlers();
     enter_terminal();
     dos_set_child_hooks(before_child, after_child);
+    host_console_hold();
   }
   ~TerminalBackend() override { shutdown(); }
 
@@ -246,6 +248,7 @@ class TerminalBackend final : public DisplayBackend {
     dos_set_child_hooks(nullptr, nullptr);
     restore_terminal();
     write_all(lines.data(), lines.size());
+    host_console_release();
     remove_handlers();
   }
 

@@ -1,0 +1,36 @@
+#pragma once
+// A file that takes its name only when it is complete: written under a
+// hidden temporary name beside its place and moved there at commit, so a
+// failed write leaves the old file as it was and a link at the place is
+// replaced, never followed.
+#include <string>
+
+#include "platform/host/os/host_files.h"
+
+class HostReplacement {
+ public:
+  HostReplacement() = default;
+  ~HostReplacement() { abandon(); }
+  HostReplacement(const HostReplacement&) = delete;
+  HostReplacement& operator=(const HostReplacement&) = delete;
+
+  // Starts the file `name` in `folder`. An existing plain file there lends
+  // its permission bits; `permissions` are for a new one (the umask applies).
+  int begin(const HostFile& folder, const std::string& name, uint32_t permissions);
+  const HostFile& file() const { return file_; }
+  // A write that failed or came short: the commit will refuse.
+  void note_failure(int error);
+  bool failed() const { return failure_ != 0; }
+  // Flushes the file and moves it to its name: over what stands there when
+  // the name was taken at the start, else only when the name is still free.
+  // 0 or the errno of the failure; the temporary is gone either way.
+  int commit();
+  // Removes the temporary; the name keeps what it had.
+  void abandon();
+
+ private:
+  HostFile folder_, file_;
+  std::string name_, temporary_;
+  bool name_was_taken_ = false;
+  int failure_ = 0;
+};
