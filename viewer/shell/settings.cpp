@@ -1,5 +1,7 @@
 #include "viewer/shell/settings.h"
 
+#include <cstring>
+
 #include "common/textscreen/text_screen.h"
 #include "platform/dos/dos.h"
 #include "viewer/playback/timing.h"
@@ -9,8 +11,12 @@
 #include "viewer/textui/messages.h"
 
 uint16_t save_counter = 0;
+SaveFailure save_failure = SAVE_OK;
 
-void reset_settings_state() { save_counter = 0; }
+void reset_settings_state() {
+  save_counter = 0;
+  save_failure = SAVE_OK;
+}
 
 namespace {
 
@@ -22,6 +28,7 @@ constexpr int OFFSET_SOUND_DEVICE = 27;
 constexpr int OFFSET_CARD_FLAG = 28;
 constexpr int OFFSET_COUNTER = 29;
 constexpr uint8_t SLOWEST_SPEED_INDEX = SPEED_STEPS - 1;
+constexpr uint16_t STANDARD_ERROR_HANDLE = 2;
 
 void take_fields(const uint8_t* bytes) {
   for (int k = 0; k < STORED_COLOURS; ++k) {
@@ -57,7 +64,10 @@ void read_settings() {
 
 void write_settings() {
   uint16_t handle = 0;
-  if (dos_create(shell.settings_path, 0, handle) != DOS_OK) return;
+  if (dos_create(shell.settings_path, 0, handle) != DOS_OK) {
+    save_failure = SAVE_ACCESS_DENIED;
+    return;
+  }
   uint8_t bytes[SETTINGS_FILE_SIZE] = {};
   for (int k = 0; k < STORED_COLOURS; ++k) {
     bytes[3 * k] = text_palette.colour[k].red;
@@ -73,6 +83,21 @@ void write_settings() {
   bytes[OFFSET_COUNTER] = static_cast<uint8_t>(save_counter & 0xFF);
   bytes[OFFSET_COUNTER + 1] = static_cast<uint8_t>(save_counter >> 8);
   uint16_t done = 0;
-  dos_write_bytes(handle, bytes, SETTINGS_FILE_SIZE, done);
-  dos_close(handle);
+  uint16_t written = dos_write_bytes(handle, bytes, SETTINGS_FILE_SIZE, done);
+  // The file takes its new contents only at a close after a whole write.
+  uint16_t closed = dos_close(handle);
+  if (written == DOS_OK && done < SETTINGS_FILE_SIZE)
+    save_failure = SAVE_DISK_FULL;
+  else if (written != DOS_OK || closed != DOS_OK)
+    save_failure = SAVE_WRITE_FAILED;
+  else
+    save_failure = SAVE_OK;
+}
+
+void report_save_failure() {
+  const char* text = save_failure_text(language, save_failure);
+  save_failure = SAVE_OK;
+  uint16_t done = 0;
+  uint16_t length = static_cast<uint16_t>(std::strlen(text));
+  if (length > 0) dos_write_bytes(STANDARD_ERROR_HANDLE, text, length, done);
 }

@@ -50,5 +50,6 @@ int zmview_main(int argc, char** argv) {
   draw_main_screen();
   main_loop();
   shutdown();
+  report_save_failure();
   return 0;
 }

@@ -46,6 +46,15 @@ constexpr const char* HELP_TABLE[2][HELP_LINES] = {
      "*   Maximum Speed", "/   Minimum Speed", "=   Default Speed", "ESC Quit"},
 };
 
+constexpr const char* SAVE_FAILURE_TABLE[2][SAVE_FAILURE_COUNT] = {
+    {"", "ZMVIEW: impostazioni non salvate: disco pieno\r\n",
+     "ZMVIEW: impostazioni non salvate: accesso negato\r\n",
+     "ZMVIEW: impostazioni non salvate: errore di scrittura\r\n"},
+    {"", "ZMVIEW: settings not saved: disk full\r\n",
+     "ZMVIEW: settings not saved: access denied\r\n",
+     "ZMVIEW: settings not saved: write error\r\n"},
+};
+
 // Guards the row index: the language byte comes from a file unchecked.
 int row_for(Language lang) { return lang == LANGUAGE_ITALIAN ? 0 : 1; }
 
@@ -77,3 +86,8 @@ const char* const SOUND_DEVICE_NAMES[SOUND_DEVICE_NAME_COUNT] = {"             "
 const char* const BYTES_SUFFIX = " Bytes";
 const char* const NO_ENTRIES_TEXT = "  NO ENTRIES";
 const char* const COPYRIGHT_MARK = "(c)";
+
+const char* save_failure_text(Language lang, SaveFailure reason) {
+  if (reason >= SAVE_FAILURE_COUNT) return "";
+  return SAVE_FAILURE_TABLE[row_for(lang)][reason];
+}

@@ -34,6 +34,16 @@ constexpr LabelId LABEL_SHELL_BANNER = 8;
 constexpr int LABEL_COUNT = 9;
 const char* label_text(Language lang, LabelId id);
 
+// Why the settings could not be saved, said once on standard error at exit.
+using SaveFailure = uint8_t;
+constexpr SaveFailure SAVE_OK = 0;
+constexpr SaveFailure SAVE_DISK_FULL = 1;
+constexpr SaveFailure SAVE_ACCESS_DENIED = 2;
+constexpr SaveFailure SAVE_WRITE_FAILED = 3;
+constexpr int SAVE_FAILURE_COUNT = 4;
+// The whole line with its end; "" for SAVE_OK or an unknown reason.
+const char* save_failure_text(Language lang, SaveFailure reason);
+
 // Texts in one language only.
 extern const char* const TITLE_LINE;
 constexpr int SOUND_DEVICE_NAME_COUNT = 3;
