@@ -215,8 +215,10 @@ int host_rename_in(const HostFile& from_folder, const std::string& from_name,
                    const HostFile& to_folder, const std::string& to_name, bool replace) {
   int from = from_folder.descriptor(), to = to_folder.descriptor();
   if (replace) return answer(renameat(from, from_name.c_str(), to, to_name.c_str()));
+#ifdef RENAME_NOREPLACE
   if (renameat2(from, from_name.c_str(), to, to_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
   // Without the no-replace rename a hard link refuses a taken name as well;
   // a file system without links gets a check and a rename.
   if (linkat(from, from_name.c_str(), to, to_name.c_str(), 0) == 0)
