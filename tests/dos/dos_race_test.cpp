@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int TRIES = 500;
+constexpr int TRIES = 2000;
 constexpr double TIME_LIMIT_SECONDS = 10;
 constexpr const char* INSIDE = "inside";
 constexpr const char* SECRET = "secret";
