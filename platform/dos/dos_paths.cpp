@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos/dos_internal.h"
+#include "platform/host/os/host_process.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ std::vector<DosDirEntry> program_drive_listing() {
       std::string host = in_folder(dos_state.program_dir, p.host_name);
       if (!dos_stat_entry(DOS_PROGRAM_DRIVE, host, e) || (e.attributes & DOS_ATTR_ARCHIVE) == 0)
         continue;
-      if (!host_is_executable(host)) continue;
+      if (!host_is_executable_file(host)) continue;
       e.attributes = DOS_ATTR_ARCHIVE | DOS_ATTR_READ_ONLY;
       std::strcpy(e.dos_name, p.dos_name);
       out.push_back(e);

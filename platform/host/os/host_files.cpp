@@ -124,8 +124,6 @@ bool host_folder_usable(const HostFile& folder) {
   return faccessat(folder.descriptor(), ".", R_OK | X_OK, 0) == 0;
 }
 
-bool host_is_executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
-
 bool host_folder_present(const HostFile& folder) {
   struct stat st {};
   return fstat(folder.descriptor(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_nlink > 0;

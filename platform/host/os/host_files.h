@@ -60,8 +60,6 @@ int host_info_in(const HostFile& folder, const std::string& name, bool follow, H
 int host_info_of_path(const std::string& path, HostInfo& out);
 // The folder can be listed and searched.
 bool host_folder_usable(const HostFile& folder);
-// A program file this user may run.
-bool host_is_executable(const std::string& path);
 // The folder still stands where it was opened (it was not removed).
 bool host_folder_present(const HostFile& folder);
 
