@@ -32,5 +32,7 @@ function(zm_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} zm_test_support GTest::gtest_main zm_warnings zm_sanitize)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ZM_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # A test that hangs fails at the limit instead of holding up the suite.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120 ENVIRONMENT "ZM_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
