@@ -1,7 +1,9 @@
 # A library made of every .cpp under one folder, so adding a file needs no edit here.
-# A subfolder that is a library of its own is left out with EXCLUDE sub.
+# A subfolder that is a library of its own is left out with EXCLUDE sub;
+# PRIVATE libs are linked without passing their headers on; WALL puts the
+# library's code behind the wall that keeps the program off the host.
 function(zm_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXCLUDE" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "WALL" "EXCLUDE" "PRIVATE")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(arg_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${arg_EXCLUDE}/")
@@ -10,13 +12,22 @@ function(zm_library name dir)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${deps} PRIVATE zm_warnings zm_sanitize)
+    target_link_libraries(${name} PUBLIC ${deps} PRIVATE ${arg_PRIVATE} zm_warnings zm_sanitize)
+    if(arg_WALL)
+      target_link_libraries(${name} PRIVATE zm_host_wall)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${deps})
   endif()
 endfunction()
+
+# The wall: the program's code compiles with the header of forbidden names
+# and finds the stand-ins of the host's headers before the real ones.
+add_library(zm_host_wall INTERFACE)
+target_compile_options(zm_host_wall INTERFACE -include ${CMAKE_SOURCE_DIR}/common/host_wall.h)
+target_include_directories(zm_host_wall BEFORE INTERFACE ${CMAKE_SOURCE_DIR}/common/host_wall)
 
 function(zm_program name main)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/${main})

@@ -7,14 +7,10 @@
 #include "platform/machine/cpu.h"
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
+#include "platform/machine/port_numbers.h"
 #include "platform/machine/ports.h"
 
 namespace {
-
-constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
-constexpr uint8_t RETRACE_BIT = 0x08;
-constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
-constexpr uint16_t DAC_DATA_PORT = 0x3C9;
 
 constexpr uint8_t BOX_VERTICAL = 0xB3;
 constexpr uint8_t BOX_HORIZONTAL = 0xC4;
@@ -61,9 +57,9 @@ FarPtr font_table() {
 }
 
 void wait_for_retrace_start() {
-  while ((port_in8(INPUT_STATUS_PORT) & RETRACE_BIT) != 0) {
+  while ((port_in8(VGA_INPUT_STATUS_PORT) & VGA_STATUS_RETRACE) != 0) {
   }
-  while ((port_in8(INPUT_STATUS_PORT) & RETRACE_BIT) == 0) {
+  while ((port_in8(VGA_INPUT_STATUS_PORT) & VGA_STATUS_RETRACE) == 0) {
   }
 }
 
@@ -198,10 +194,10 @@ void apply_text_palette(const TextPalette& palette) {
   cpu_cli();
   wait_for_retrace_start();
   for (int k = 0; k < 16; ++k) {
-    port_out8(DAC_WRITE_INDEX_PORT, TEXT_COLOUR_DAC_REGISTER[k]);
-    port_out8(DAC_DATA_PORT, palette.colour[k].red);
-    port_out8(DAC_DATA_PORT, palette.colour[k].green);
-    port_out8(DAC_DATA_PORT, palette.colour[k].blue);
+    port_out8(VGA_DAC_WRITE_INDEX_PORT, TEXT_COLOUR_DAC_REGISTER[k]);
+    port_out8(VGA_DAC_DATA_PORT, palette.colour[k].red);
+    port_out8(VGA_DAC_DATA_PORT, palette.colour[k].green);
+    port_out8(VGA_DAC_DATA_PORT, palette.colour[k].blue);
   }
   cpu_sti();
 }

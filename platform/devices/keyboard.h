@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The BIOS keystroke buffer of (scan code, character) pairs, fed by the host
 // backends and the script. Ctrl-C and Ctrl-Break go to the break vector.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // 8259 interrupt controller: ports 0x20/0x21, lines 0-7 on vectors 08h-0Fh.
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // 8253/8254 timer: port 0x43 and channels 0 and 2 (modes 2 and 3,
 // low/high byte loading, divisor 0 = 65536). Channel 0 raises line 0;
 // channel 2 feeds the speaker through its gate (port 0x61 bit 0).

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // PC speaker behind port 0x61: bit 0 gates timer channel 2, bit 1 is the
 // speaker data; the level heard is data AND channel 2's output.
 #include <cstdint>

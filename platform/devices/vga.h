@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // VGA in modes 3 and 13h: text memory at B800:0000 (80 x 25 cells of 8 x 14
 // pixels, 640 x 350), the frame buffer at A000:0000 (320 x 200), the DAC
 // (ports 0x3C8/0x3C9, index auto-increment), input status 0x3DA (bit 3 in the
@@ -8,12 +9,7 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/far_ptr.h"
-
-constexpr uint16_t VGA_DAC_WRITE_INDEX_PORT = 0x3C8;
-constexpr uint16_t VGA_DAC_READ_INDEX_PORT = 0x3C7;
-constexpr uint16_t VGA_DAC_DATA_PORT = 0x3C9;
-constexpr uint16_t VGA_INPUT_STATUS_PORT = 0x3DA;
-constexpr uint8_t VGA_STATUS_RETRACE = 0x08;
+#include "platform/machine/port_numbers.h"
 
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;

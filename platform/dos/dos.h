@@ -64,7 +64,7 @@ uint16_t dos_rename(const char* from, const char* to);
 // 4Eh / 4Fh: the disk transfer area result.
 struct DosFindData {
   uint8_t attributes = 0;
-  uint16_t time = 0, date = 0;
+  uint16_t write_time = 0, write_date = 0;  // of the last write, packed as DOS packs them
   uint32_t size = 0;
   char name[13] = {};  // 8.3, upper case, NUL-terminated
   // Search state, private to the DOS layer.

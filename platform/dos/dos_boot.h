@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Setting up DOS on a fresh machine: drives, the program drive Z:, the
 // environment.
 #include <string>

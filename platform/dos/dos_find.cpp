@@ -10,8 +10,8 @@ constexpr uint8_t ATTR_NEEDS_ASKING = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_AT
 DosFindData found_from(const DosDirEntry& e) {
   DosFindData f;
   f.attributes = e.attributes;
-  f.time = e.time;
-  f.date = e.date;
+  f.write_time = e.time;
+  f.write_date = e.date;
   f.size = e.size;
   std::memcpy(f.name, e.dos_name, sizeof f.name);
   return f;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // State and helpers shared by the DOS services; not for the programs.
 #include <cstdint>
 #include <list>

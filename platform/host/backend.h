@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // What the user sees and types on: a window, a terminal, or nothing.
 #include <memory>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // A whole fresh PC: machine, devices, BIOS and DOS, in that order.
 #include "platform/dos/dos_boot.h"
 #include "platform/machine/machine.h"

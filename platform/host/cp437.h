@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Code page 437, the PC's character set, to Unicode for all 256 codes.
 #include <cstddef>
 #include <cstdint>

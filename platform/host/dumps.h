@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Script observations of the screen. Each returns false (with nothing
 // written) when the file cannot be created.
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The programs' entry: parses the host options (--display, --clock,
 // --audio, --machine, --script, --help, --version), boots the machine and
 // DOS, starts the backend and runs the program with its DOS arguments.

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The host options every program takes (--display, --clock, --machine,
 // --script, --audio, --help, --version). Everything that begins with "--"
 // belongs to the platform; other arguments go to the program.

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The keys of a US PC keyboard and the (scan code, character) pairs that the
 // BIOS keystroke service hands out for them, shared by the window and the
 // terminal backends.

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Scripted input and observations: one command a line, run as a chain of
 // clock events (so waits are in machine time). See docs/script.md.
 #include <cstdint>

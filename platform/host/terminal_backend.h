@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Terminal backend settings beyond the factory in backend.h.
 
 // Console programs leave their last text screen in the terminal once they

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Turns the bytes an xterm-like terminal (xterm, tmux, the Linux console)
 // sends for keys into PC keys.
 #include <cstddef>

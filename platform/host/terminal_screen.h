@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The virtual screen as a grid of terminal cells, and the bytes that bring
 // a terminal from one grid to the next. Every cell holds a code page 437
 // character that goes out through the code page table, so no byte of a

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // SDL key events as keys of a US PC keyboard.
 #include <SDL.h>
 

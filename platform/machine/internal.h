@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // State shared by the machine core's own files; nothing outside
 // platform/machine includes this.
 #include <cstdint>

@@ -56,7 +56,7 @@ TEST_F(DosFind, SizeTimeAndPatterns) {
   DosFindData f;
   ASSERT_EQ(dos_find_first("FILM.ZM", 0, f), DOS_OK);
   EXPECT_EQ(f.size, 1234u);
-  EXPECT_GE(f.date >> 9, 40);  // a year after 2020
+  EXPECT_GE(f.write_date >> 9, 40);  // a year after 2020
   EXPECT_EQ(dos_find_next(f), DOS_ERROR_NO_MORE_FILES);
   EXPECT_EQ(dos_find_next(f), DOS_ERROR_NO_MORE_FILES);
   EXPECT_EQ(find_all("*.ZM", 0).size(), 2u);

@@ -2,8 +2,8 @@
 
 #include "common/textscreen/text_screen.h"
 #include "platform/bios/video_bios.h"
-#include "platform/devices/vga.h"
 #include "platform/machine/cpu.h"
+#include "platform/machine/port_numbers.h"
 #include "platform/machine/ports.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"

@@ -1,0 +1,2 @@
+// Reaches into a device's inner state.
+#include "platform/devices/vga.h"

@@ -1,0 +1,2 @@
+// Reaches host files through the standard streams.
+#include <fstream>

@@ -1,0 +1,2 @@
+// Reaches into the platform's host side.
+#include "platform/host/boot.h"

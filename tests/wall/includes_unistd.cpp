@@ -1,0 +1,2 @@
+// Reaches host processes and files through POSIX.
+#include <unistd.h>

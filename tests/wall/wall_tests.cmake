@@ -1,0 +1,42 @@
+# The wall between the program and the host: each probe is compiled with the
+# program's own flags (and the host side's, for the control) by the test,
+# which passes only when the compiler's message is the wall's.
+set(wall_dir ${CMAKE_SOURCE_DIR}/tests/wall)
+
+function(zm_wall_probe name source)
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${wall_dir}/${source})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARGN} zm_warnings zm_sanitize)
+endfunction()
+
+# With an expected message the build must fail with it; without, it must succeed.
+function(zm_wall_test name target)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
+  # One build at a time in the shared build tree.
+  set_tests_properties(${name} PROPERTIES LABELS wall RESOURCE_LOCK zm_build_tree)
+  if(ARGC GREATER 2)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${ARGV2}")
+  endif()
+endfunction()
+
+set(poisoned "attempt to use (a )?poisoned")
+foreach(probe calls_fopen calls_getenv calls_steady_clock)
+  zm_wall_probe(wall_probe_${probe} ${probe}.cpp zm_host_wall)
+  zm_wall_test(wall.program.${probe} wall_probe_${probe} "${poisoned}")
+endforeach()
+
+zm_wall_probe(wall_probe_includes_fstream includes_fstream.cpp zm_host_wall)
+zm_wall_test(wall.program.includes_fstream wall_probe_includes_fstream "<fstream> reaches the host")
+zm_wall_probe(wall_probe_includes_unistd includes_unistd.cpp zm_host_wall)
+zm_wall_test(wall.program.includes_unistd wall_probe_includes_unistd "<unistd.h> reaches the host")
+foreach(probe includes_host_header includes_device_header)
+  zm_wall_probe(wall_probe_${probe} ${probe}.cpp zm_host_wall)
+  zm_wall_test(wall.program.${probe} wall_probe_${probe} "host-only header: the program's code sees only")
+endforeach()
+
+# Controls: the services compile behind the wall, and the fopen probe
+# compiles as part of the host side.
+zm_wall_probe(wall_probe_uses_services uses_services.cpp zm_host_wall)
+zm_wall_test(wall.program.uses_services wall_probe_uses_services)
+zm_wall_probe(wall_probe_host_fopen calls_fopen.cpp zm_dos zm_bios zm_devices zm_machine)
+zm_wall_test(wall.host.calls_fopen wall_probe_host_fopen)
