@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a plain build
-# and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the wall, installs what is missing, builds, and runs every test:
+# once in a plain build and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The wall first: no host call outside platform/host.
+tools/check-wall.sh
 tools/install-deps.sh
 jobs=$(nproc)
 for flavour in release sanitize; do

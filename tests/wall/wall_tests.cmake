@@ -40,3 +40,7 @@ zm_wall_probe(wall_probe_uses_services uses_services.cpp zm_host_wall)
 zm_wall_test(wall.program.uses_services wall_probe_uses_services)
 zm_wall_probe(wall_probe_host_fopen calls_fopen.cpp zm_dos zm_bios zm_devices zm_machine)
 zm_wall_test(wall.host.calls_fopen wall_probe_host_fopen)
+
+# The source check that tools/test.sh runs first, on a tree of its own.
+add_test(NAME wall.check_script COMMAND ${wall_dir}/check_wall_test.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(wall.check_script PROPERTIES LABELS wall)
