@@ -59,15 +59,20 @@ void install_full_screen_pictures() {
   animation.header.frame_list_length = 2;
 }
 
-// Ends the playback with Enter once `target` pictures have been drawn.
+// Ends the playback with Enter once `target` pictures have been drawn: each
+// full-screen picture writes the frame buffer's first line once.
+constexpr uint32_t FRAME_BUFFER_LINEAR = static_cast<uint32_t>(GRAPHICS_SEGMENT) << 4;
 uint32_t pictures_left = 0;
 std::vector<Clock::time_point> draw_times;
-void count_down(uint16_t) {
+void count_down(void*, uint32_t, uint32_t, Nanos) {
   if (--pictures_left == 0) keyboard_push(0x1C, 13);
 }
-void count_down_and_stamp(uint16_t p) {
+void count_down_and_stamp(void* context, uint32_t linear, uint32_t length, Nanos at) {
   draw_times.push_back(Clock::now());
-  count_down(p);
+  count_down(context, linear, length, at);
+}
+void watch_pictures(MemoryWriteObserver observer) {
+  mem_observe_writes(FRAME_BUFFER_LINEAR, SCREEN_WIDTH, observer, nullptr);
 }
 
 double cpu_seconds() {
@@ -81,7 +86,7 @@ void play_pictures_at_fastest(benchmark::State& state, ClockMode mode) {
   boot(mode);
   install_full_screen_pictures();
   change_speed(-2);
-  set_picture_drawn_hook(count_down);
+  watch_pictures(count_down);
   constexpr uint32_t PER_RUN = 2000;
   Nanos machine_time = 0;
   for (auto _ : state) {
@@ -90,7 +95,7 @@ void play_pictures_at_fastest(benchmark::State& state, ClockMode mode) {
     benchmark::DoNotOptimize(play_animation());
     machine_time += clock_now() - start;
   }
-  set_picture_drawn_hook(nullptr);
+  watch_pictures(nullptr);
   const auto pictures = static_cast<double>(state.iterations() * PER_RUN);
   state.counters["pictures/s"] = benchmark::Counter(pictures, benchmark::Counter::kIsRate);
   state.counters["pictures_per_machine_s"] =
@@ -123,13 +128,13 @@ void BM_PacingAtDefaultSpeed(benchmark::State& state) {
     draw_times.clear();
     draw_times.reserve(PICTURES);
     pictures_left = PICTURES;
-    set_picture_drawn_hook(count_down_and_stamp);
+    watch_pictures(count_down_and_stamp);
     double cpu0 = cpu_seconds();
     Clock::time_point wall0 = Clock::now();
     play_animation();
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     cpu_share = (cpu_seconds() - cpu0) / wall;
-    set_picture_drawn_hook(nullptr);
+    watch_pictures(nullptr);
     double sum = 0;
     worst_ms = 0;
     for (size_t i = 1; i < draw_times.size(); ++i) {

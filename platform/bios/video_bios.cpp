@@ -223,12 +223,13 @@ void bios_set_overscan(uint8_t colour) {
   vga_mark_changed();
 }
 
+// As the VGA BIOS does it: through the DAC's ports.
 void bios_set_dac_register(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   charge();
-  vga_state().dac[index] =
-      DacColour{static_cast<uint8_t>(red & 0x3F), static_cast<uint8_t>(green & 0x3F),
-                static_cast<uint8_t>(blue & 0x3F)};
-  vga_mark_changed();
+  port_out8(VGA_DAC_WRITE_INDEX_PORT, index);
+  port_out8(VGA_DAC_DATA_PORT, red);
+  port_out8(VGA_DAC_DATA_PORT, green);
+  port_out8(VGA_DAC_DATA_PORT, blue);
 }
 
 void bios_write_char_attr(uint8_t character, uint8_t attribute, uint16_t count) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/machine/clock.h"
 #include "platform/machine/far_ptr.h"
 
 constexpr uint32_t MEMORY_SIZE = 0x100000;
@@ -31,5 +32,14 @@ void mem_copy_out(void* dst, FarPtr src, uint32_t n);
 void mem_move(FarPtr dst, FarPtr src, uint32_t n);
 void mem_fill(FarPtr dst, uint8_t value, uint32_t n);
 
-// Fresh, zeroed memory (machine boot).
+// Fresh, zeroed memory (machine boot); stops the write observer.
 void mem_clear_all();
+
+// Told, with the machine time, of every write by the functions above that
+// touches linear addresses [first, first + length), such as the frame
+// buffer; for tests and benchmarks. `linear` and `length` are the whole
+// write's, and it has happened. Writes through mem_at's pointer are not seen.
+// One observer at a time (null stops it).
+using MemoryWriteObserver = void (*)(void* context, uint32_t linear, uint32_t length, Nanos at);
+void mem_observe_writes(uint32_t first, uint32_t length, MemoryWriteObserver observer,
+                        void* context);

@@ -5,7 +5,9 @@
 
 namespace {
 PortHandlers g_ports[0x10000];
-}
+PortWriteObserver g_write_observer = nullptr;
+void* g_write_observer_context = nullptr;
+}  // namespace
 
 uint8_t port_in8(uint16_t port) {
   safe_point(NS_PER_US);
@@ -19,6 +21,8 @@ uint8_t port_in8(uint16_t port) {
 
 void port_out8(uint16_t port, uint8_t value) {
   safe_point(NS_PER_US);
+  if (g_write_observer != nullptr)
+    g_write_observer(g_write_observer_context, port, value, clock_now());
   const PortHandlers& h = g_ports[port];
   if (h.write != nullptr) h.write(h.device, port, value);
   // An unmask or acknowledgement lets a waiting interrupt in before the next instruction.
@@ -29,4 +33,10 @@ void port_claim(uint16_t port, PortHandlers handlers) { g_ports[port] = handlers
 
 void port_release_all() {
   for (PortHandlers& h : g_ports) h = PortHandlers{};
+  ports_observe_writes(nullptr, nullptr);
+}
+
+void ports_observe_writes(PortWriteObserver observer, void* context) {
+  g_write_observer = observer;
+  g_write_observer_context = context;
 }

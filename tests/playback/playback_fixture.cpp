@@ -7,19 +7,11 @@
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
 #include "viewer/anim/loader.h"
-#include "viewer/playback/drawing.h"
 #include "viewer/playback/vga_display.h"
 
 namespace {
-std::vector<uint16_t> drawn_pictures;
-std::vector<DacWrite> dac_log;
 // As with a person at the keyboard, a poll for a key is never hopeless.
 bool never_exhausted() { return false; }
-
-void record_picture(uint16_t p) { drawn_pictures.push_back(p); }
-void record_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
-  dac_log.push_back({index, r, g, b});
-}
 
 struct Keystroke {
   uint8_t scan, character;
@@ -50,23 +42,24 @@ FarPtr copy_to_heap(const uint8_t* data, size_t n) {
   if (!block.is_null()) mem_copy_in(block, data, static_cast<uint32_t>(n));
   return block;
 }
+
+// Only colours that name an installed picture: a filled rectangle in
+// another colour is no picture.
+bool is_picture(const DrawnPicture& p) { return p.colour <= animation.header.picture_count; }
 }  // namespace
 
 void PlaybackTest::SetUp() {
+  watch.reset();  // before the next one starts: its end stops the observers
   machine = std::make_unique<TestMachine>();
-  drawn_pictures.clear();
-  dac_log.clear();
   keyboard_set_exhausted_query(never_exhausted);
-  set_picture_drawn_hook(record_picture);
-  set_dac_write_hook(record_dac);
   set_mode_13h();
   load_screen_font(FontTarget::GRAPHICS);
+  watch = std::make_unique<ScreenWatch>();
 }
 
 void PlaybackTest::TearDown() {
-  set_picture_drawn_hook(nullptr);
-  set_dac_write_hook(nullptr);
   keyboard_set_exhausted_query(nullptr);
+  watch.reset();
   machine.reset();
 }
 
@@ -114,8 +107,21 @@ void PlaybackTest::press(KeyCode key) {
   keyboard_push(k.scan, k.character);
 }
 
-const std::vector<uint16_t>& PlaybackTest::drawn() { return drawn_pictures; }
-const std::vector<DacWrite>& PlaybackTest::dac_writes() { return dac_log; }
+std::vector<uint16_t> PlaybackTest::drawn() const {
+  std::vector<uint16_t> numbers;
+  for (const DrawnPicture& p : watch->pictures()) {
+    if (is_picture(p)) numbers.push_back(static_cast<uint16_t>(p.colour - 1));
+  }
+  return numbers;
+}
+
+std::vector<Nanos> PlaybackTest::draw_times() const {
+  std::vector<Nanos> times;
+  for (const DrawnPicture& p : watch->pictures()) {
+    if (is_picture(p)) times.push_back(p.at);
+  }
+  return times;
+}
 
 uint8_t PlaybackTest::pixel(int x, int y) {
   return mem_read8(FarPtr{GRAPHICS_SEGMENT, static_cast<uint16_t>(320 * y + x)});

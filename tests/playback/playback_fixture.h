@@ -1,7 +1,8 @@
 #pragma once
 // A fresh machine in mode 13h with an animation put straight into the
 // picture store, keys that arrive at given machine times, and a record of
-// the pictures drawn and the DAC registers written.
+// the pictures drawn and the DAC registers written (as the platform's
+// observers see them).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,14 +11,10 @@
 #include <vector>
 
 #include "platform/machine/clock.h"
+#include "tests/support/screen_watch.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/zm_writer.h"
 #include "viewer/textui/keyboard.h"
-
-struct DacWrite {
-  uint8_t index, red, green, blue;
-  friend bool operator==(const DacWrite&, const DacWrite&) = default;
-};
 
 class PlaybackTest : public ::testing::Test {
  protected:
@@ -35,12 +32,16 @@ class PlaybackTest : public ::testing::Test {
   // A keystroke waiting now.
   void press(KeyCode key);
 
-  static const std::vector<uint16_t>& drawn();
-  static const std::vector<DacWrite>& dac_writes();
+  // Numbers of the pictures drawn, in order (picture i is in colour i + 1).
+  std::vector<uint16_t> drawn() const;
+  // When each picture was drawn, in order.
+  std::vector<Nanos> draw_times() const;
+  const std::vector<DacWrite>& dac_writes() const { return watch->dac_writes(); }
 
   static uint8_t pixel(int x, int y);
 
   std::unique_ptr<TestMachine> machine;
+  std::unique_ptr<ScreenWatch> watch;
 };
 
 // Frame-list words spelling a text, without the terminator.

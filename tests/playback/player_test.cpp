@@ -69,16 +69,14 @@ TEST_F(PlayerTest, ListWrapsRoundUntilAKeyEndsIt) {
   }
 }
 
-std::vector<Nanos> draw_times;
-
 // The wait comes before each picture, so even the first one is not shown at
 // once; a number with no picture behind it adds no wait.
 TEST_F(PlayerTest, EachPictureWaitsItsSpeedValueFirst) {
-  draw_times.clear();
   install(numbered_pictures(2, {0, 2, 1, CMD_END}));
-  set_picture_drawn_hook([](uint16_t) { draw_times.push_back(clock_now()); });
   const Nanos start = clock_now();
   EXPECT_EQ(play_animation(), PLAY_ENDED);
+  EXPECT_EQ(drawn(), (Frames{0, 1}));
+  const std::vector<Nanos> draw_times = this->draw_times();
   ASSERT_EQ(draw_times.size(), 2u);
   EXPECT_GE(draw_times[0] - start, 100 * NS_PER_MS);
   EXPECT_LT(draw_times[0] - start, 101 * NS_PER_MS);
@@ -107,14 +105,10 @@ struct Escape {};
 
 TEST_F(PlayerTest, KeysOffDropsEveryKey) {
   install(numbered_pictures(1, {CMD_KEYS_OFF, 0}));
-  set_picture_drawn_hook([](uint16_t) {
-    static int n = 0;
-    if (++n == 10) {
-      n = 0;
-      throw Escape{};
-    }
+  watch->on_picture = [this](const DrawnPicture&) {
+    if (watch->pictures().size() == 10) throw Escape{};
     keyboard_push(0x01, 27);
-  });
+  };
   EXPECT_THROW(play_animation(), Escape);
   EXPECT_FALSE(keyboard_has_key()) << "each Esc was read and dropped";
 }

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr size_t DAC_COLOURS = 256;
+
 class VgaDisplayTest : public PlaybackTest {
  protected:
   void with_title(const char* title, std::initializer_list<uint8_t> colour0 = {20, 30, 40}) {
@@ -21,9 +23,21 @@ class VgaDisplayTest : public PlaybackTest {
     std::copy(colour0.begin(), colour0.end(), a.palette.begin());
     install(a);
   }
-  static std::vector<DacWrite> writes_of(uint8_t index) {
+  // The DAC writes before the palette load, which writes all 256 colours in
+  // order (all of them when there is none).
+  std::vector<DacWrite> writes_before_palette() const {
+    const std::vector<DacWrite>& all = dac_writes();
+    for (size_t start = 0; start + DAC_COLOURS <= all.size(); ++start) {
+      size_t i = 0;
+      while (i < DAC_COLOURS && all[start + i].index == i) ++i;
+      if (i == DAC_COLOURS) return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start)};
+    }
+    return all;
+  }
+  // The fades' writes of one colour register.
+  std::vector<DacWrite> writes_of(uint8_t index) const {
     std::vector<DacWrite> out;
-    for (const DacWrite& w : dac_writes()) {
+    for (const DacWrite& w : writes_before_palette()) {
       if (w.index == index) out.push_back(w);
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "common/format/animation_format.h"
@@ -12,10 +13,10 @@
 #include "platform/machine/cpu.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/vectors.h"
+#include "tests/support/screen_watch.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/zm_writer.h"
 #include "viewer/anim/loader.h"
-#include "viewer/playback/drawing.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/dos_handlers.h"
 #include "viewer/shell/shell_state.h"
@@ -55,17 +56,14 @@ TEST(SplitDosPath, PartsKeepTheirMarks) {
 
 int pictures_drawn = 0;
 uint16_t last_picture = 0;
-void count_picture(uint16_t p) {
-  ++pictures_drawn;
-  last_picture = p;
-}
 
-// Picture `mark` (of mark + 1 pictures) is the one a play shows, so the file
-// that was played can be told apart.
+// Picture `mark` (of mark + 1 pictures, picture i in colour i + 1) is the one
+// a play shows, so the file that was played can be told apart.
 std::string film(uint16_t mark) {
   zmw::AnimationV3 a;
   a.title = "Film";
-  for (uint16_t i = 0; i <= mark; ++i) a.pictures.push_back(zmw::solid_picture(8, 8, 1));
+  for (uint16_t i = 0; i <= mark; ++i)
+    a.pictures.push_back(zmw::solid_picture(8, 8, static_cast<uint8_t>(i + 1)));
   a.frames = {mark, CMD_END};
   return zmw::write_v3(a);
 }
@@ -75,14 +73,22 @@ class CommandLine : public ::testing::Test {
   CommandLine() {
     restore_text_mode();
     load_screen_font(FontTarget::TEXT);
-    pictures_drawn = 0;
-    set_picture_drawn_hook(count_picture);
+    watch_pictures();
     // The title's key polls must not read as a program stuck waiting.
     keyboard_set_exhausted_query([] { return false; });
   }
-  ~CommandLine() override {
-    set_picture_drawn_hook(nullptr);
-    keyboard_set_exhausted_query(nullptr);
+  ~CommandLine() override { keyboard_set_exhausted_query(nullptr); }
+
+  // Counts the pictures drawn from now on (again after a reboot, which stops
+  // the platform's observers).
+  void watch_pictures() {
+    pictures_drawn = 0;
+    watch_.reset();
+    watch_ = std::make_unique<ScreenWatch>();
+    watch_->on_picture = [](const DrawnPicture& p) {
+      ++pictures_drawn;
+      last_picture = static_cast<uint16_t>(p.colour - 1);
+    };
   }
 
   static std::string current_directory() {
@@ -92,6 +98,7 @@ class CommandLine : public ::testing::Test {
   }
 
   TestMachine machine_;
+  std::unique_ptr<ScreenWatch> watch_;
 };
 
 TEST_F(CommandLine, NamePlaysThatFileFromTheCurrentDirectory) {
@@ -164,6 +171,7 @@ TEST_F(CommandLine, DriveOnlyMakesThatDriveCurrent) {
   dos.program_host_dir = machine_.root();
   dos.config_host_dir = machine_.root();
   boot_platform(config, dos);
+  watch_pictures();
   reset_text_screen_state();
   restore_text_mode();
 

@@ -5,8 +5,8 @@
 #include "common/format/animation_format.h"
 #include "platform/bios/video_bios.h"
 #include "platform/machine/vectors.h"
+#include "tests/support/screen_watch.h"
 #include "tests/textui/browser_test_support.h"
-#include "viewer/playback/drawing.h"
 #include "viewer/shell/dos_handlers.h"
 #include "viewer/shell/zmview_main.h"
 
@@ -15,16 +15,14 @@ namespace {
 using namespace browser_test;
 
 int pictures_drawn = 0;
-void count_picture(uint16_t) { ++pictures_drawn; }
 
 class Startup : public ViewerTest {
  protected:
   Startup() {
     shell.settings_path[0] = '\0';
     pictures_drawn = 0;
-    set_picture_drawn_hook(count_picture);
+    watch_.on_picture = [](const DrawnPicture&) { ++pictures_drawn; };
   }
-  ~Startup() override { set_picture_drawn_hook(nullptr); }
 
   // The viewer run as DOS starts it, with an optional argument.
   int run(const char* argument = nullptr) {
@@ -43,6 +41,8 @@ class Startup : public ViewerTest {
     a.frames = {0, CMD_END};
     return zmw::write_v3(a);
   }
+
+  ScreenWatch watch_;
 };
 
 TEST_F(Startup, PreparesTheMachineAndQuitsToPlainTextMode) {

@@ -1,14 +1,10 @@
 #include "viewer/playback/drawing.h"
 
-#include <cstring>
-
 #include "platform/bios/video_bios.h"
 #include "platform/machine/memory.h"
 #include "viewer/anim/loader.h"
 
 namespace {
-PictureDrawnHook picture_drawn_hook = nullptr;
-
 constexpr FarPtr FRAME_BUFFER{GRAPHICS_SEGMENT, 0};
 
 int16_t wrap16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
@@ -31,8 +27,6 @@ const uint8_t* picture_pixels(uint16_t p, int width, int height) {
   return mem_at(block);
 }
 }  // namespace
-
-void set_picture_drawn_hook(PictureDrawnHook hook) { picture_drawn_hook = hook; }
 
 VisiblePart place_clipped(bool wrap, int16_t& x, int16_t& y, uint16_t p) {
   const int W = animation.pictures.width[p];
@@ -110,14 +104,12 @@ void draw_picture(uint16_t p, PictureState& state) {
       break;
   }
   if (part.w > 0 && part.h > 0) {
-    uint8_t* screen = mem_at(FRAME_BUFFER);
     int destination = SCREEN_WIDTH * (state.y + part.r0) + state.x + part.c0;
     for (int i = 0; i < part.h; ++i) {
-      std::memcpy(screen + destination + SCREEN_WIDTH * i, source + W * (part.r0 + i) + part.c0,
-                  static_cast<size_t>(part.w));
+      mem_copy_in(far_add(FRAME_BUFFER, static_cast<uint32_t>(destination + SCREEN_WIDTH * i)),
+                  source + W * (part.r0 + i) + part.c0, static_cast<uint32_t>(part.w));
     }
   }
-  if (picture_drawn_hook != nullptr) picture_drawn_hook(p);
 }
 
 void draw_char(uint8_t character, uint8_t colour) { bios_write_char(character, colour, 1); }
@@ -131,8 +123,8 @@ void draw_text(int column, int row, const char* text, uint8_t colour) {
 
 void fill_screen_rect(int x1, int y1, int x2, int y2, uint8_t colour) {
   if (x1 < 0 || y1 < 0 || x2 >= SCREEN_WIDTH || y2 >= SCREEN_HEIGHT || x2 < x1 || y2 < y1) return;
-  uint8_t* screen = mem_at(FRAME_BUFFER);
   for (int row = y1; row <= y2; ++row) {
-    std::memset(screen + SCREEN_WIDTH * row + x1, colour, static_cast<size_t>(x2 - x1 + 1));
+    mem_fill(far_add(FRAME_BUFFER, static_cast<uint32_t>(SCREEN_WIDTH * row + x1)), colour,
+             static_cast<uint32_t>(x2 - x1 + 1));
   }
 }

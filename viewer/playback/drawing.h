@@ -47,7 +47,3 @@ void draw_char(uint8_t character, uint8_t colour);
 // Inclusive corners; a rectangle that is not wholly on the screen, or whose
 // corners are the wrong way round, draws nothing.
 void fill_screen_rect(int x1, int y1, int x2, int y2, uint8_t colour);
-
-// Told of every picture that is drawn, for tests and benchmarks.
-using PictureDrawnHook = void (*)(uint16_t picture);
-void set_picture_drawn_hook(PictureDrawnHook hook);

@@ -10,8 +10,6 @@
 #include "viewer/textui/keyboard.h"
 
 namespace {
-DacWriteHook dac_write_hook = nullptr;
-
 constexpr uint8_t MODE_13H = 0x13;
 constexpr uint8_t TITLE_COLOUR = 7;
 constexpr int TITLE_ROW = 8;
@@ -69,11 +67,8 @@ void fade_in_background() {
 
 void set_mode_13h() { bios_set_video_mode(MODE_13H); }
 
-void set_dac_write_hook(DacWriteHook hook) { dac_write_hook = hook; }
-
 void set_dac_colour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   bios_set_dac_register(index, red, green, blue);
-  if (dac_write_hook != nullptr) dac_write_hook(index, red, green, blue);
 }
 
 void load_palette() {

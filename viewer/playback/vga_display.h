@@ -7,7 +7,3 @@ void set_dac_colour(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void load_palette();
 // 1 if the user pressed Esc (the animation is then not played), else 0.
 int start_display();
-
-// Told of every DAC register that set_dac_colour writes, for tests.
-using DacWriteHook = void (*)(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
-void set_dac_write_hook(DacWriteHook hook);
