@@ -1,2 +1,0 @@
-// Reaches host files through the standard streams.
-#include <fstream>

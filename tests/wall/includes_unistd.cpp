@@ -1,2 +1,0 @@
-// Reaches host processes and files through POSIX.
-#include <unistd.h>
