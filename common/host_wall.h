@@ -4,11 +4,18 @@
 // DOS, BIOS, memory, port and clock services, and this makes every other way
 // a compile error. The standard headers the program may use come first, so
 // that their own declarations are parsed before the names below are poisoned.
+// (Not <memory>, <iterator> or <ranges>: they pull in the host's threads and
+// clock. The program's memory is the machine's heap, not host containers.)
 // A standard or POSIX header that reaches the host is stopped by its stand-in
 // in common/host_wall/ (first on the program's include path).
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
+#include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +24,11 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <numeric>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
