@@ -25,22 +25,30 @@ foreach(probe calls_fopen calls_getenv calls_steady_clock)
   zm_wall_test(wall.program.${probe} wall_probe_${probe} "${poisoned}")
 endforeach()
 
-# A host header is stopped by its stand-in, whose message names it.
-set(host_headers chrono ctime thread fstream filesystem iostream random unistd.h fcntl.h
-    sys/stat.h SDL.h)
-foreach(header ${host_headers})
+# A probe made of one include line, written at configure time.
+function(zm_wall_include_probe header line expected)
   string(MAKE_C_IDENTIFIER ${header} probe)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/wall/includes_${probe}.cpp)
-  file(WRITE ${source}.new "#include <${header}>\n")
+  file(WRITE ${source}.new "${line}\n")
   file(COPY_FILE ${source}.new ${source} ONLY_IF_DIFFERENT)
   add_library(wall_probe_includes_${probe} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_include_directories(wall_probe_includes_${probe} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(wall_probe_includes_${probe} PRIVATE zm_host_wall zm_warnings zm_sanitize)
+  zm_wall_test(wall.program.includes_${probe} wall_probe_includes_${probe} "${expected}")
+endfunction()
+
+# A host header is stopped by its stand-in, whose message names it.
+foreach(header chrono ctime thread fstream filesystem iostream random unistd.h fcntl.h sys/stat.h
+               SDL.h)
   string(REPLACE "." "\\." pattern "<${header}> [a-z' ]+host")
-  zm_wall_test(wall.program.includes_${probe} wall_probe_includes_${probe} "${pattern}")
+  zm_wall_include_probe(${header} "#include <${header}>" "${pattern}")
 endforeach()
-foreach(probe includes_host_header includes_device_header)
-  zm_wall_probe(wall_probe_${probe} ${probe}.cpp zm_host_wall)
-  zm_wall_test(wall.program.${probe} wall_probe_${probe} "host-only header: the program's code sees only")
+# So is a platform header of the host side, of a device or of the
+# platform's own records.
+foreach(header platform/host/boot.h platform/host/os/host_clock.h platform/devices/vga.h
+               platform/dos/dos_internal.h platform/machine/internal.h)
+  zm_wall_include_probe(${header} "#include \"${header}\""
+                        "host-only header: the program's code sees only")
 endforeach()
 
 # Controls: the services compile behind the wall, and the fopen probe

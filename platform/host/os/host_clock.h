@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The host's clocks: monotonic time for the machine clock, the local time of
 // day for the BIOS at boot.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The environment this process was started with.
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Starting a host program and waiting for it.
 #include <cstdint>
 #include <functional>

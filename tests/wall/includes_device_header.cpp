@@ -1,2 +1,0 @@
-// Reaches into a device's inner state.
-#include "platform/devices/vga.h"

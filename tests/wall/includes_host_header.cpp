@@ -1,2 +1,0 @@
-// Reaches into the platform's host side.
-#include "platform/host/boot.h"
