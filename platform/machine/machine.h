@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Switching the virtual PC on and off.
 #include <cstdint>
 

@@ -45,8 +45,8 @@ foreach(header chrono ctime thread fstream filesystem iostream random unistd.h f
 endforeach()
 # So is a platform header of the host side, of a device or of the
 # platform's own records.
-foreach(header platform/host/boot.h platform/host/os/host_clock.h platform/devices/vga.h
-               platform/dos/dos_internal.h platform/machine/internal.h)
+foreach(header platform/host/boot.h platform/host/os/host_clock.h platform/machine/machine.h
+               platform/devices/vga.h platform/dos/dos_internal.h platform/machine/internal.h)
   zm_wall_include_probe(${header} "#include \"${header}\""
                         "host-only header: the program's code sees only")
 endforeach()
