@@ -1,13 +1,14 @@
 #include "tests/support/screen_watch.h"
 
+#include "platform/devices/vga.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/port_numbers.h"
 #include "platform/machine/ports.h"
 
 namespace {
 constexpr uint32_t FRAME_BUFFER_LINEAR = static_cast<uint32_t>(GRAPHICS_SEGMENT) << 4;
-constexpr uint32_t FRAME_BUFFER_BYTES = 320 * 200;
-constexpr uint32_t SCREEN_LINE = 320;
+constexpr uint32_t SCREEN_LINE = GRAPHICS_WIDTH;
+constexpr uint32_t FRAME_BUFFER_BYTES = GRAPHICS_WIDTH * GRAPHICS_HEIGHT;
 constexpr int DAC_COMPONENTS = 3;
 
 // The one colour of `length` bytes of memory, or 0 when they differ.
