@@ -13,7 +13,7 @@ endfunction()
 function(zm_wall_test name target)
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${target})
   # One build at a time in the shared build tree.
-  set_tests_properties(${name} PROPERTIES LABELS wall RESOURCE_LOCK zm_build_tree)
+  set_tests_properties(${name} PROPERTIES LABELS wall RESOURCE_LOCK zm_build_tree TIMEOUT 120)
   if(ARGC GREATER 2)
     set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${ARGV2}")
   endif()
@@ -60,4 +60,4 @@ zm_wall_test(wall.host.calls_fopen wall_probe_host_fopen)
 
 # The source check that tools/test.sh runs first, on a tree of its own.
 add_test(NAME wall.check_script COMMAND ${wall_dir}/check_wall_test.sh ${CMAKE_SOURCE_DIR})
-set_tests_properties(wall.check_script PROPERTIES LABELS wall)
+set_tests_properties(wall.check_script PROPERTIES LABELS wall TIMEOUT 60)

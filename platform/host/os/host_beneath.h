@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Opening entries beneath a folder so that no link, however it is swapped in
 // or out meanwhile, leads outside it.
 #include <string>

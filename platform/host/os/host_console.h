@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The host's standard output and error, as DOS handles 1 and 2 reach them.
 #include <cstddef>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Host files by descriptor: the only place the platform opens, reads, writes,
 // lists, renames or removes a host file. Every call answers 0 or an errno
 // value (as <cerrno> names them); none needs a host header of its caller.

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Open flags shared by the openers of this folder; not for other callers.
 #include "platform/host/os/host_files.h"
 

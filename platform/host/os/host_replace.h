@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // A file that takes its name only when it is complete: written under a
 // hidden temporary name beside its place and moved there at commit, so a
 // failed write leaves the old file as it was and a link at the place is
