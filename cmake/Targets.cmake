@@ -35,15 +35,20 @@ function(zm_program name main)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
-# One test program a folder of tests/.
+# One test program a folder of tests/; LABEL marks each of its tests.
 function(zm_test name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "LABEL" "")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} zm_test_support GTest::gtest_main zm_warnings zm_sanitize)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} zm_test_support GTest::gtest_main
+                        zm_warnings zm_sanitize)
   # A test that hangs fails at the limit instead of holding up the suite.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT "ZM_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  set(properties TIMEOUT 120 ENVIRONMENT "ZM_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(arg_LABEL)
+    list(APPEND properties LABELS ${arg_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

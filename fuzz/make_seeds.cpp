@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/format/animation_format.h"
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 
 namespace {
 

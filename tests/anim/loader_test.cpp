@@ -11,7 +11,7 @@
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
 #include "tests/support/test_machine.h"
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/machine/heap.h"
 #include "tests/support/test_machine.h"
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 #include "viewer/anim/loader.h"
 
 namespace {

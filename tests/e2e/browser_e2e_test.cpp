@@ -59,7 +59,7 @@ class BrowserRun : public ::testing::Test {
     return f.size != 0 ? f.size : read_text(dir_.path(f.host_name)).size();
   }
 
-  FilmFolder dir_;
+  TempFolder dir_;
   zmw::AnimationV3 alpha_;
   // In the order listed; host names in any case.
   const std::vector<Listed> films_ = {
@@ -170,7 +170,7 @@ TEST_F(BrowserRun, EachRunSavesTheSettingsOnceAndTheNextReadsThem) {
 // with the tags cleared and the cursor where it was.
 TEST(TaggedSequence, PlaysTheTaggedFilmsInListingOrder) {
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  FilmFolder dir;
+  TempFolder dir;
   std::vector<zmw::Bytes> palettes;
   for (char name : {'A', 'B', 'C'}) {
     zmw::AnimationV3 a;

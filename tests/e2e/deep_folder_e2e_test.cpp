@@ -52,7 +52,7 @@ class DeepFolderRun : public ::testing::Test {
     return lines_of(read_text(dir_.path(dump)));
   }
 
-  FilmFolder dir_;
+  TempFolder dir_;
   std::string deep_;
   size_t film_bytes_ = 0;
 };

@@ -1,53 +1,18 @@
 #pragma once
-// Running the built programs as a user would: a working folder, extra
-// environment, separate standard output and error, and a time limit so a
-// program that hangs fails its test instead of the suite.
+// The built programs run as a user would, and what their screens and dumps
+// should show.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/host/host_e2e.h"
-#include "tests/support/zm_writer.h"
-
-// A fresh folder, removed at the end, whose name fits 8.3: the DOS alias of
-// a longer name can change while the program runs, when folders of similar
-// names come and go beside it (other tests running at the same time).
-class FilmFolder {
- public:
-  FilmFolder();
-  ~FilmFolder();
-  FilmFolder(const FilmFolder&) = delete;
-  FilmFolder& operator=(const FilmFolder&) = delete;
-  std::string path(const std::string& name) const { return root_ + "/" + name; }
-
- private:
-  std::string root_;
-};
+#include "tests/support/e2e/host_files.h"
+#include "tests/support/e2e/process.h"
+#include "tests/support/e2e/temp_folder.h"
+#include "tests/support/e2e/window_probe.h"
+#include "tools/zmwriter/zm_writer.h"
 
 // Path of a program of the build tree (zmview, zm-conv, zmconv12).
 std::string built_program(const std::string& name);
-
-struct RunResult {
-  int status = -1;  // exit status, 128 + signal, -1 if killed for taking too long
-  std::string out;
-  std::string err;
-};
-
-// Runs `program` with `args` in `folder`, with `env` (NAME=value) added to
-// the environment and standard input from /dev/null.
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& folder, const std::vector<std::string>& env = {},
-                      double seconds = 20);
-
-void write_file(const std::string& path, const std::string& bytes);
-bool file_exists(const std::string& path);
-bool make_folder(const std::string& path);
-bool move_file(const std::string& from, const std::string& to);
-// Grows (with zeros) or cuts a file to `bytes`.
-bool resize_file(const std::string& path, uint64_t bytes);
-
-// The lines of `text`, without their line ends.
-std::vector<std::string> lines_of(const std::string& text);
 
 // Cells `first` (1-based) to `first` + `count` - 1 of a dump-text row.
 std::string cells(const std::string& row, int first, int count);
@@ -69,7 +34,8 @@ std::string dac_lines(const zmw::Bytes& palette);
 // A 320 x 200 screen of colour indices that pictures are drawn onto centred,
 // as an animation starts (nothing moved or placed yet).
 struct Screen13 {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(320 * 200, 0);
+  static constexpr int WIDTH = 320, HEIGHT = 200;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t{WIDTH} * HEIGHT, 0);
   void draw_centred(const zmw::Picture& p);
 };
 // Pixels of `image` (320 x 200) that differ from `screen` through `palette`;

@@ -33,7 +33,7 @@ class ViewerRun : public ::testing::Test {
     EXPECT_FALSE(file_exists(dir_.path("shown.txt")));
     EXPECT_FALSE(file_exists(dir_.path("cfg")));
   }
-  FilmFolder dir_;
+  TempFolder dir_;
 };
 
 TEST_F(ViewerRun, RefusedOptionsGiveStatusTwoAndOneLineOnStandardError) {
@@ -100,7 +100,7 @@ TEST(ProgramInformation, HelpAndVersionAnswerOnStandardOutput) {
   for (const char* name : {"zmview", "zm-conv", "zmconv12"}) {
     SCOPED_TRACE(name);
     if (!file_exists(built_program(name))) GTEST_SKIP() << name << " not built";
-    FilmFolder dir;
+    TempFolder dir;
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.path("cfg")};
     // The options answer before anything else, whatever follows them.
     RunResult help =

@@ -61,7 +61,7 @@ class FilmRun {
   }
   bool settings_written() const { return file_exists(dir.path("cfg/zmview/ZMVIEW.CFG")); }
 
-  FilmFolder dir;
+  TempFolder dir;
   Film film;
 };
 
@@ -175,7 +175,7 @@ TEST(CommandLinePlayback, AFilmThatCannotBePlayedIsReportedByTheBrowser) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FilmFolder dir;
+    TempFolder dir;
     if (!c.file.empty()) write_file(dir.path("FILM.ZM"), c.file);
     write_file(dir.path("play.txt"),
                std::string(DURING_FIRST) + "dump-png first.png\ndump-text first.txt\nkey ESC\n");

@@ -3,13 +3,12 @@
 // settings file's place: no setting and no other file is lost, and a save
 // that failed is said once on standard error.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/host/host_e2e.h"
+#include "tests/support/e2e/tmux_pane.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ exit $status
 
 TEST(SettingsSave, AFullDiskKeepsTheOldSettingsAndSaysSoOnce) {
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  FilmFolder dir;
+  TempFolder dir;
   if (run_program("/usr/bin/unshare", {"-Urm", "true"}, dir.path(""), {}, RUN_SECONDS).status != 0)
     GTEST_SKIP() << "no private mount namespace here";
   struct Case {
@@ -88,7 +87,7 @@ TEST(SettingsSave, AFullDiskKeepsTheOldSettingsAndSaysSoOnce) {
 
 TEST(SettingsSave, ALinkAtTheSettingsPlaceIsReplacedAndItsTargetKept) {
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  FilmFolder dir;
+  TempFolder dir;
   ASSERT_TRUE(make_folder(dir.path("cfg")));
   ASSERT_TRUE(make_folder(dir.path("cfg/zmview")));
   write_file(dir.path("victim.txt"), "victim");
@@ -107,7 +106,7 @@ TEST(SettingsSave, ALinkAtTheSettingsPlaceIsReplacedAndItsTargetKept) {
 // DOS refuses to create over a read-only file, root or not.
 TEST(SettingsSave, ARefusedSaveIsSaidOnceAndTheFileKept) {
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  FilmFolder dir;
+  TempFolder dir;
   ASSERT_TRUE(make_folder(dir.path("cfg")));
   ASSERT_TRUE(make_folder(dir.path("cfg/zmview")));
   write_file(dir.path("cfg/zmview/ZMVIEW.CFG"), old_settings(1));
@@ -125,26 +124,20 @@ TEST(SettingsSave, ARefusedSaveIsSaidOnceAndTheFileKept) {
 TEST(SettingsSave, InATerminalTheTextComesAfterTheScreenIsGivenBack) {
   if (!tool_available("tmux")) GTEST_SKIP() << "tmux is not installed";
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  FilmFolder dir;
+  TempFolder dir;
   ASSERT_TRUE(make_folder(dir.path("cfg")));
   ASSERT_TRUE(make_folder(dir.path("cfg/zmview")));
   write_file(dir.path("cfg/zmview/ZMVIEW.CFG"), old_settings(1));
   fs::permissions(dir.path("cfg/zmview/ZMVIEW.CFG"), fs::perms(0444));
-  std::string socket = "zmsave-" + std::to_string(getpid());
-  std::string tmux = "tmux -f /dev/null -L " + socket + " ";
-  std::string command = "cd " + dir.path("") + " && unset DISPLAY WAYLAND_DISPLAY; " +
-                        "XDG_CONFIG_HOME=" + dir.path("cfg") + " " + built_program("zmview") +
-                        " --display=terminal; echo ended > " + dir.path("ended") +
-                        "; exec sleep 600";
-  bool ok = false;
-  shell_output(tmux + "new-session -d -x 100 -y 30 '" + command + "' 2>&1", &ok);
-  ASSERT_TRUE(ok);
-  auto capture = [&] { return shell_output(tmux + "capture-pane -p 2>/dev/null"); };
-  bool shown = wait_until([&] { return capture().find("F1") != std::string::npos; }, 10);
-  if (shown) shell_output(tmux + "send-keys Escape 2>/dev/null");
+  TmuxPane pane;
+  ASSERT_TRUE(pane.start("cd " + dir.path("") + " && unset DISPLAY WAYLAND_DISPLAY; " +
+                         "XDG_CONFIG_HOME=" + dir.path("cfg") + " " + built_program("zmview") +
+                         " --display=terminal; echo ended > " + dir.path("ended") +
+                         "; exec sleep 600"));
+  bool shown = pane.shows("F1", 10);
+  if (shown) pane.send("Escape");
   bool ended = wait_until([&] { return file_exists(dir.path("ended")); }, 10);
-  std::string screen = capture();
-  shell_output(tmux + "kill-server 2>/dev/null");
+  std::string screen = pane.capture();
   ASSERT_TRUE(shown);
   ASSERT_TRUE(ended);
   EXPECT_EQ(count_of(screen, "ZMVIEW: settings not saved: access denied"), 1u) << screen;

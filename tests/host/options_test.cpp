@@ -1,7 +1,6 @@
 #include "platform/host/options.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "platform/bios/keyboard_bios.h"
 #include "platform/dos/dos_boot.h"
 #include "platform/host/entry.h"
+#include "tests/support/e2e/process.h"
 
 namespace {
 HostOptions parse_ok(const std::vector<std::string>& args,
@@ -115,31 +115,9 @@ int echo_keys(int, char**) {
   while (true) printf("%04x\n", bios_read_key());
 }
 
-struct ChildResult {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string drain(int fd) {
-  std::string s;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return s;
-}
-
 // Runs platform_main in a child process, as a program's main would.
-ChildResult run_child(std::vector<std::string> args, ProgramMain program = note_run) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
+RunResult run_child(std::vector<std::string> args, ProgramMain program = note_run) {
+  return run_in_child([&] {
     unsetenv("ZM_MACHINE");
     args.insert(args.begin(), "zmview");
     std::vector<char*> argv;
@@ -147,19 +125,9 @@ ChildResult run_child(std::vector<std::string> args, ProgramMain program = note_
     argv.push_back(nullptr);
     ProgramInfo info{"zmview", "ZMVIEW.EXE", "Test program.", "[FILM]", false};
     int status = platform_main(static_cast<int>(args.size()), argv.data(), info, program);
-    fflush(stdout);
     // 99 marks a program that ran when it should not have.
-    _exit(g_program_ran && status == 0 ? 99 : status);
-  }
-  close(out[1]);
-  close(err[1]);
-  ChildResult r;
-  r.out = drain(out[0]);
-  r.err = drain(err[0]);
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-  return r;
+    return g_program_ran && status == 0 ? 99 : status;
+  });
 }
 }  // namespace
 
@@ -171,7 +139,7 @@ TEST(PlatformMain, RefusalsExitWithStatusTwoAndOneLine) {
       {"--display=none", "--machine=xms=64"},
   };
   for (const auto& args : cases) {
-    ChildResult r = run_child(args);
+    RunResult r = run_child(args);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_TRUE(r.out.empty()) << r.out;
     ASSERT_FALSE(r.err.empty());
@@ -181,15 +149,15 @@ TEST(PlatformMain, RefusalsExitWithStatusTwoAndOneLine) {
 }
 
 TEST(PlatformMain, VersionHelpAndARun) {
-  ChildResult v = run_child({"--version"});
+  RunResult v = run_child({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, "zmview 3.1.0\n");
-  ChildResult h = run_child({"--help"});
+  RunResult h = run_child({"--help"});
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("--display=window|terminal|none"), std::string::npos);
   EXPECT_NE(h.out.find("[FILM]"), std::string::npos);
   // A real start runs the program: 99 is what the child reports then.
-  ChildResult run = run_child({"--display=none"});
+  RunResult run = run_child({"--display=none"});
   EXPECT_EQ(run.status, 99);
   EXPECT_TRUE(run.err.empty()) << run.err;
 }
@@ -203,7 +171,7 @@ TEST(PlatformMain, ScriptedKeysThenSwitchOffEndsWithStatusZero) {
     fputs("key a\nwait 1000\nkey F1\n", f);
     fclose(f);
   }
-  ChildResult r = run_child({"--display=none", "--script=" + script}, echo_keys);
+  RunResult r = run_child({"--display=none", "--script=" + script}, echo_keys);
   std::filesystem::remove(script);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1e61\n3b00\n");
@@ -219,12 +187,12 @@ int print_arguments(int argc, char** argv) {
 
 TEST(PlatformMain, HostPathsArriveInDosFormUnlessStartedThroughDos) {
   const std::string folder = "/tmp";
-  ChildResult user = run_child({"--display=none", folder, "HIDDEN"}, print_arguments);
+  RunResult user = run_child({"--display=none", folder, "HIDDEN"}, print_arguments);
   EXPECT_EQ(user.status, 0);
   EXPECT_EQ(user.out, "C:\\TMP\nHIDDEN\n");
 
   setenv(DOS_ARGUMENTS_VARIABLE, "1", 1);
-  ChildResult child = run_child({"--display=none", folder, "HIDDEN"}, print_arguments);
+  RunResult child = run_child({"--display=none", folder, "HIDDEN"}, print_arguments);
   unsetenv(DOS_ARGUMENTS_VARIABLE);
   EXPECT_EQ(child.status, 0);
   EXPECT_EQ(child.out, folder + "\nHIDDEN\n");

@@ -13,7 +13,7 @@
 #include "platform/machine/clock.h"
 #include "tests/support/screen_watch.h"
 #include "tests/support/test_machine.h"
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 #include "viewer/textui/keyboard.h"
 
 class PlaybackTest : public ::testing::Test {

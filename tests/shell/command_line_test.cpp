@@ -15,7 +15,7 @@
 #include "platform/machine/vectors.h"
 #include "tests/support/screen_watch.h"
 #include "tests/support/test_machine.h"
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/dos_handlers.h"

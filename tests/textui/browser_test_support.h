@@ -18,7 +18,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "tests/support/test_machine.h"
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/main_loop.h"

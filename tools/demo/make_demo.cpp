@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/format/animation_format.h"
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 
 namespace {
 
@@ -64,14 +64,15 @@ uint8_t sun(int x, int y, int w, int h) {
 
 uint8_t diamond(int x, int y, int w, int h) {
   int d = std::abs(x - w / 2) + std::abs(y - h / 2);
-  return d > w / 2 - 2 ? 0 : static_cast<uint8_t>(GRASS + 63 - d * 63 / (w / 2 + 1));
+  if (d > w / 2 - 2) return 0;
+  return static_cast<uint8_t>(GRASS + 63 - d * 63 / (w / 2 + 1));
 }
 
 uint8_t ring(int x, int y, int w, int h) {
   double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
   double r = std::sqrt(dx * dx + dy * dy);
-  return r > w / 2.0 - 2 || r < w / 4.0 ? 0
-                                        : static_cast<uint8_t>(FIRE + static_cast<int>(r * 2) % 64);
+  if (r > w / 2.0 - 2 || r < w / 4.0) return 0;
+  return static_cast<uint8_t>(FIRE + static_cast<int>(r * 2) % 64);
 }
 
 // Moving pictures keep a frame of background so they leave no trail.

@@ -4,13 +4,11 @@
 // film and then the browser.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/format/animation_format.h"
-#include "platform/host/window_backend.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -29,58 +27,40 @@ zmw::AnimationV3 film() {
   return a;
 }
 
+constexpr double START_SECONDS = 20;
+constexpr double STEP_SECONDS = 10;
+
 class ViewerWindow {
  public:
-  ViewerWindow(const FilmFolder& folder, const XvfbDisplay& display)
-      : folder_(folder), display_(display) {}
-  ~ViewerWindow() { stop_process(pid_); }
+  ViewerWindow(const TempFolder& folder, const XvfbDisplay& display)
+      : folder_(folder), display_(display), window_(display) {}
 
   bool start(const std::string& script, const std::string& film) {
     write_file(folder_.path("run.txt"), script);
-    pid_ = spawn_process(
+    bool started = viewer_.start(
         {built_program("zmview"), "--display=window", "--script=" + folder_.path("run.txt"), film},
-        {"DISPLAY=" + display_.name(), "XDG_CONFIG_HOME=" + folder_.path("cfg"),
+        {display_.variable(), "XDG_CONFIG_HOME=" + folder_.path("cfg"),
          // The X and GL libraries keep memory to the end in threads
          // of their own; the leak check is for our code.
          "ASAN_OPTIONS=detect_leaks=0"},
         folder_.path("output"));
-    return pid_ > 0 && wait_until(
-                           [&] {
-                             window_ = trim(x("xdotool search --name '^zmview$'"));
-                             return !window_.empty() && window_.find('\n') == std::string::npos;
-                           },
-                           20);
+    return started && window_.find("zmview", START_SECONDS);
   }
-  std::string x(const std::string& command) const {
-    return shell_output("DISPLAY=" + display_.name() + " " + command + " 2>/dev/null");
-  }
-  void keys(const std::string& names) const {
-    x("xdotool windowfocus --sync " + window_ + " key --delay 30 " + names);
-  }
-  bool photograph(RgbImage& shot) const {
-    x("import -window " + window_ + " png:" + folder_.path("shot.png"));
-    return read_png(folder_.path("shot.png"), shot);
-  }
+  void keys(const std::string& names) const { window_.keys(names); }
   // Photographs until `matches` holds or a generous while has passed.
   bool photograph_until(RgbImage& shot, const std::function<bool(const RgbImage&)>& matches) const {
-    return wait_until([&] { return photograph(shot) && matches(shot); }, 10);
+    return wait_until(
+        [&] { return window_.photograph(folder_.path("shot.png"), shot) && matches(shot); },
+        STEP_SECONDS);
   }
-  int exit_status(double seconds) {
-    int status = wait_process(pid_, seconds);
-    if (status >= 0) pid_ = -1;
-    return status;
-  }
+  int exit_status(double seconds) { return viewer_.wait(seconds); }
   std::string output() const { return read_text(folder_.path("output")); }
 
  private:
-  static std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-  }
-  const FilmFolder& folder_;
+  const TempFolder& folder_;
   const XvfbDisplay& display_;
-  pid_t pid_ = -1;
-  std::string window_;
+  WindowProbe window_;
+  BackgroundProcess viewer_;
 };
 
 TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
@@ -88,11 +68,11 @@ TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
   if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
   TempFolder x_files;
-  FilmFolder folder;
+  TempFolder folder;
   zmw::AnimationV3 a = film();
   write_file(folder.path("FILM.ZM"), zmw::write_v3(a));
-  XvfbDisplay display;
-  ASSERT_TRUE(display.start(x_files));
+  XvfbDisplay display(x_files);
+  ASSERT_TRUE(display.start());
   ViewerWindow viewer(folder, display);
   // Both pictures are up about a second after the start.
   ASSERT_TRUE(viewer.start("wait 2000\ndump-png " + folder.path("dump.png") + "\n",

@@ -5,23 +5,24 @@
 
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/host/host_e2e.h"
+#include "tests/backends/probe_program.h"
+#include "tests/support/e2e/host_files.h"
+#include "tests/support/e2e/process.h"
+#include "tests/support/e2e/temp_folder.h"
+#include "tests/support/e2e/tmux_pane.h"
 
 namespace {
 
-class TmuxPane {
- public:
-  explicit TmuxPane(const TempFolder& folder) : folder_(folder) {
-    static int serial = 0;
-    socket_ = "zmhost-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-  }
-  ~TmuxPane() { tmux("kill-server"); }
+constexpr double START_SECONDS = 20;
 
-  // Runs the probe in a shell that notes the terminal's modes before and
-  // after, and the probe's exit status.
+// The probe in a tmux pane, in a shell that notes the terminal's modes
+// before and after, and the probe's exit status.
+class ProbePane {
+ public:
+  explicit ProbePane(const TempFolder& folder) : folder_(folder) {}
+
   // With `job_control` the commands are typed into an interactive bash, so
   // the probe runs as a job that can be stopped and continued.
   bool start(bool keep_final_screen = false, bool job_control = false) {
@@ -32,16 +33,13 @@ class TmuxPane {
                           " --display=terminal";
     std::string session = job_control ? "bash --norc --noprofile -i"
                                       : command + "; " + after_command() + "; exec sleep 600";
-    bool ok = false;
-    shell_output(
-        "tmux -f /dev/null -L " + socket_ + " new-session -d -x 100 -y 30 '" + session + "' 2>&1",
-        &ok);
+    bool ok = pane_.start(session);
     if (ok && job_control) {
-      tmux("send-keys -l '" + command + "'");
-      tmux("send-keys Enter");
+      pane_.type(command);
+      pane_.send("Enter");
     }
-    return ok && wait_until([&] { return log_has("READY"); }, 20) &&
-           wait_until([&] { return capture().find("BACKEND PROBE") != std::string::npos; }, 20);
+    return ok && wait_until([&] { return log_has("READY"); }, START_SECONDS) &&
+           pane_.shows("BACKEND PROBE", START_SECONDS);
   }
 
   // Notes the probe's exit status and the modes it left.
@@ -49,31 +47,12 @@ class TmuxPane {
     return "echo $? > " + folder_.path("status") + "; stty -g > " + folder_.path("after");
   }
 
-  std::string tmux(const std::string& args) const {
-    return shell_output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-  }
-  void send(const std::string& key) const { tmux("send-keys " + key); }
-  std::string capture(bool colours = false) const {
-    return tmux(std::string("capture-pane -p") + (colours ? " -e" : ""));
-  }
-  std::vector<std::string> capture_lines() const {
-    std::vector<std::string> lines;
-    std::string text = capture(), line;
-    for (char c : text) {
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    return lines;
-  }
-  std::string modes() const {
-    std::string s = tmux("display -p '#{alternate_on} #{cursor_flag}'");
-    return s.substr(0, s.find('\n'));
-  }
+  TmuxPane& pane() { return pane_; }
   std::vector<std::string> log() const { return read_lines(folder_.path("log")); }
+  std::string last_logged() const {
+    std::vector<std::string> lines = log();
+    return lines.empty() ? std::string() : lines.back();
+  }
   bool log_has(const std::string& prefix) const {
     for (const std::string& line : log()) {
       if (line.rfind(prefix, 0) == 0) return true;
@@ -87,7 +66,7 @@ class TmuxPane {
     return -1;
   }
   bool ended() const {
-    return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, 20);
+    return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, START_SECONDS);
   }
   std::string status() const { return read_text(folder_.path("status")); }
   bool modes_restored() const {
@@ -97,7 +76,7 @@ class TmuxPane {
 
  private:
   const TempFolder& folder_;
-  std::string socket_;
+  TmuxPane pane_;
 };
 
 bool have_tmux() { return tool_available("tmux"); }
@@ -105,17 +84,18 @@ bool have_tmux() { return tool_available("tmux"); }
 TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   TempFolder folder;
-  TmuxPane pane(folder);
-  ASSERT_TRUE(pane.start());
+  ProbePane probe(folder);
+  TmuxPane& pane = probe.pane();
+  ASSERT_TRUE(probe.start());
   EXPECT_EQ(pane.modes(), "1 0");  // alternate screen, cursor hidden
 
   std::vector<std::string> rows = pane.capture_lines();
   ASSERT_GE(rows.size(), 14u);
   std::string line;
   for (int i = 0; i < 39; ++i) line += "─";
-  EXPECT_EQ(rows[3].substr(10), "┌" + line + "┐▄");
-  EXPECT_EQ(rows[5].substr(10, 14), "│ Frame text");
-  EXPECT_EQ(rows[9].substr(10), "└" + line + "┘█");
+  EXPECT_EQ(tail_from(rows[3], 10), "┌" + line + "┐▄");
+  EXPECT_EQ(tail_from(rows[5], 10).substr(0, 14), "│ Frame text");
+  EXPECT_EQ(tail_from(rows[9], 10), "└" + line + "┘█");
   // Escape, bell, CSI and the rest arrive as their code page pictures.
   EXPECT_EQ(rows[13], "  RAW: ←•¢←[2J◘♪◙ ⌂");
 
@@ -130,22 +110,22 @@ TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
       {"NPage", "5100"},  {"IC", "5200"},    {"DC", "5300"},   {"F5", "3F00"},
       {"F10", "4400"},    {"F12", "8600"},   {"S-F1", "5400"}, {"C-F1", "5E00"},
       {"Escape", "011B"}, {"a", "1E61"},     {"A", "1E41"},    {"+", "0D2B"},
-      {"'*'", "092A"},    {"Enter", "1C0D"}, {"Tab", "0F09"},  {"BSpace", "0E08"},
+      {"*", "092A"},      {"Enter", "1C0D"}, {"Tab", "0F09"},  {"BSpace", "0E08"},
   };
-  std::vector<std::string> expected = {pane.log()[0]};
+  std::vector<std::string> expected = {line_at(probe.log(), 0)};
   for (auto [name, code] : keys) {
     pane.send(name);
     expected.push_back(code);
     // A lone Esc is told from a sequence by the pause after it.
-    ASSERT_TRUE(wait_until([&] { return pane.log().size() == expected.size(); }, 10)) << name;
+    ASSERT_TRUE(wait_until([&] { return probe.log().size() == expected.size(); }, 10)) << name;
   }
-  EXPECT_EQ(pane.log(), expected);
+  EXPECT_EQ(probe.log(), expected);
 
   // A smaller terminal shows the top left part, drawn anew.
-  pane.tmux("resize-window -x 60 -y 15");
+  pane.tmux({"resize-window", "-x", "60", "-y", "15"});
   ASSERT_TRUE(wait_until([&] { return pane.capture_lines().size() == 15; }, 10));
-  ASSERT_TRUE(wait_until([&] { return pane.capture_lines()[13] == rows[13]; }, 10));
-  EXPECT_EQ(pane.capture_lines()[3], rows[3]);
+  ASSERT_TRUE(wait_until([&] { return line_at(pane.capture_lines(), 13) == rows[13]; }, 10));
+  EXPECT_EQ(line_at(pane.capture_lines(), 3), rows[3]);
 
   pane.send("g");
   ASSERT_TRUE(wait_until([&] { return pane.capture().rfind("▀▀▀▀", 0) == 0; }, 10));
@@ -154,9 +134,9 @@ TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
   EXPECT_NE(picture.find("38;2;255;255;255m\x1b[48;2;255;255;255m▀"), std::string::npos);
 
   pane.send("q");
-  ASSERT_TRUE(pane.ended());
-  EXPECT_EQ(pane.status(), "0\n");
-  EXPECT_TRUE(pane.modes_restored());
+  ASSERT_TRUE(probe.ended());
+  EXPECT_EQ(probe.status(), "0\n");
+  EXPECT_TRUE(probe.modes_restored());
   EXPECT_EQ(pane.modes(), "0 1");
   EXPECT_EQ(pane.capture().find("BACKEND PROBE"), std::string::npos);
 }
@@ -164,11 +144,12 @@ TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
 TEST(TerminalEndToEnd, AConsoleProgramLeavesItsLastScreenBehind) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   TempFolder folder;
-  TmuxPane pane(folder);
-  ASSERT_TRUE(pane.start(true));
+  ProbePane probe(folder);
+  TmuxPane& pane = probe.pane();
+  ASSERT_TRUE(probe.start(true));
   pane.send("q");
-  ASSERT_TRUE(pane.ended());
-  EXPECT_TRUE(pane.modes_restored());
+  ASSERT_TRUE(probe.ended());
+  EXPECT_TRUE(probe.modes_restored());
   EXPECT_EQ(pane.modes(), "0 1");
   std::string screen = pane.capture();
   EXPECT_NE(screen.find("BACKEND PROBE"), std::string::npos);
@@ -181,14 +162,15 @@ TEST(TerminalEndToEnd, SignalsLeaveTheTerminalAsFound) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     TempFolder folder;
-    TmuxPane pane(folder);
-    ASSERT_TRUE(pane.start()) << signal_number;
-    pid_t pid = pane.probe_pid();
+    ProbePane probe(folder);
+    TmuxPane& pane = probe.pane();
+    ASSERT_TRUE(probe.start()) << signal_number;
+    pid_t pid = probe.probe_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, signal_number), 0);
-    ASSERT_TRUE(pane.ended()) << signal_number;
-    EXPECT_EQ(pane.status(), std::to_string(128 + signal_number) + "\n");
-    EXPECT_TRUE(pane.modes_restored()) << signal_number;
+    ASSERT_TRUE(probe.ended()) << signal_number;
+    EXPECT_EQ(probe.status(), std::to_string(128 + signal_number) + "\n");
+    EXPECT_TRUE(probe.modes_restored()) << signal_number;
     EXPECT_EQ(pane.modes(), "0 1") << signal_number;
   }
 }
@@ -196,41 +178,45 @@ TEST(TerminalEndToEnd, SignalsLeaveTheTerminalAsFound) {
 TEST(TerminalEndToEnd, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
   if (!have_tmux() || !tool_available("bash")) GTEST_SKIP() << "tmux or bash is not installed";
   TempFolder folder;
-  TmuxPane pane(folder);
-  ASSERT_TRUE(pane.start(false, true));
-  pid_t pid = pane.probe_pid();
+  ProbePane probe(folder);
+  TmuxPane& pane = probe.pane();
+  ASSERT_TRUE(probe.start(false, true));
+  pid_t pid = probe.probe_pid();
   ASSERT_GT(pid, 0);
 
   ASSERT_EQ(kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(wait_until([&] { return pane.modes() == "0 1"; }, 10));
   ASSERT_TRUE(wait_until([&] { return pane.capture().find("Stopped") != std::string::npos; }, 10));
 
-  pane.send("fg Enter");
+  pane.type("fg");
+  pane.send("Enter");
   ASSERT_TRUE(wait_until([&] { return pane.modes() == "1 0"; }, 10));
   ASSERT_TRUE(
       wait_until([&] { return pane.capture().find("BACKEND PROBE") != std::string::npos; }, 10));
   pane.send("F1");
-  ASSERT_TRUE(wait_until([&] { return pane.log().back() == "3B00"; }, 10));
+  ASSERT_TRUE(wait_until([&] { return probe.last_logged() == "3B00"; }, 10));
   pane.send("q");
   ASSERT_TRUE(wait_until([&] { return kill(pid, 0) != 0; }, 10));
-  pane.tmux("send-keys -l '" + pane.after_command() + "'");
+  pane.type(probe.after_command());
   pane.send("Enter");
-  ASSERT_TRUE(pane.ended());
-  EXPECT_EQ(pane.status(), "0\n");
-  EXPECT_TRUE(pane.modes_restored());
+  ASSERT_TRUE(probe.ended());
+  EXPECT_EQ(probe.status(), "0\n");
+  EXPECT_TRUE(probe.modes_restored());
 }
 
 TEST(TerminalEndToEnd, TheDosShellGetsTheTerminalAsFoundAndGivesItBack) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   TempFolder folder;
-  TmuxPane pane(folder);
-  ASSERT_TRUE(pane.start());
+  ProbePane probe(folder);
+  TmuxPane& pane = probe.pane();
+  ASSERT_TRUE(probe.start());
   pane.send("s");
   // The shell's prompt on the normal screen, in the modes we found.
   ASSERT_TRUE(wait_until([&] { return pane.modes() == "0 1"; }, 10));
-  pane.send("'stty -g > " + folder.path("shell") + "; exit' Enter");
-  ASSERT_TRUE(wait_until([&] { return pane.log_has("SHELL"); }, 10));
-  EXPECT_EQ(pane.log().back(), "SHELL 0");
+  pane.type("stty -g > " + folder.path("shell") + "; exit");
+  pane.send("Enter");
+  ASSERT_TRUE(wait_until([&] { return probe.log_has("SHELL"); }, 10));
+  EXPECT_EQ(probe.last_logged(), "SHELL 0");
   EXPECT_EQ(read_text(folder.path("shell")), read_text(folder.path("before")));
   // Ours again: alternate screen, raw keys, the whole screen drawn anew.
   ASSERT_TRUE(wait_until([&] { return pane.modes() == "1 0"; }, 10));
@@ -238,10 +224,10 @@ TEST(TerminalEndToEnd, TheDosShellGetsTheTerminalAsFoundAndGivesItBack) {
       wait_until([&] { return pane.capture().find("BACKEND PROBE") != std::string::npos; }, 10));
   EXPECT_NE(pane.capture().find("RAW: ←•¢←[2J◘♪◙ ⌂"), std::string::npos);
   pane.send("F1");
-  ASSERT_TRUE(wait_until([&] { return pane.log().back() == "3B00"; }, 10));
+  ASSERT_TRUE(wait_until([&] { return probe.last_logged() == "3B00"; }, 10));
   pane.send("q");
-  ASSERT_TRUE(pane.ended());
-  EXPECT_TRUE(pane.modes_restored());
+  ASSERT_TRUE(probe.ended());
+  EXPECT_TRUE(probe.modes_restored());
 }
 
 }  // namespace

@@ -2,53 +2,38 @@
 // from send-keys, the screen from capture-pane. The shell around the viewer
 // notes the terminal's modes before and after, and the exit status.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "common/format/animation_format.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/e2e/tmux_pane.h"
 
 namespace {
 
+constexpr double STEP_SECONDS = 10;
+
+// The viewer in a tmux pane, in a shell that notes the terminal's modes
+// before and after, and the exit status.
 class ViewerPane {
  public:
-  explicit ViewerPane(const FilmFolder& folder) : folder_(folder) {
-    static int serial = 0;
-    socket_ = "zme2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-  }
-  ~ViewerPane() { tmux("kill-server"); }
+  explicit ViewerPane(const TempFolder& folder) : folder_(folder) {}
 
   bool start() {
     std::string f = folder_.path("");
-    std::string command = "cd " + f + " && unset DISPLAY WAYLAND_DISPLAY; stty -g > " + f +
-                          "before; XDG_CONFIG_HOME=" + f + "cfg " + built_program("zmview") +
-                          " --display=terminal; echo $? > " + f + "status; stty -g > " + f +
-                          "after; exec sleep 600";
-    bool ok = false;
-    shell_output(
-        "tmux -f /dev/null -L " + socket_ + " new-session -d -x 100 -y 30 '" + command + "' 2>&1",
-        &ok);
-    return ok;
+    return pane_.start("cd " + f + " && unset DISPLAY WAYLAND_DISPLAY; stty -g > " + f +
+                       "before; XDG_CONFIG_HOME=" + f + "cfg " + built_program("zmview") +
+                       " --display=terminal; echo $? > " + f + "status; stty -g > " + f +
+                       "after; exec sleep 600");
   }
-  std::string tmux(const std::string& args) const {
-    return shell_output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-  }
-  void send(const std::string& key) const { tmux("send-keys " + key); }
-  std::string capture() const { return tmux("capture-pane -p"); }
-  bool shows(const std::string& text) const {
-    return wait_until([&] { return capture().find(text) != std::string::npos; }, 10);
-  }
+  TmuxPane& pane() { return pane_; }
+  bool shows(const std::string& text) const { return pane_.shows(text, STEP_SECONDS); }
   bool stops_showing(const std::string& text) const {
-    return wait_until([&] { return capture().find(text) == std::string::npos; }, 10);
-  }
-  std::string modes() const {
-    std::string s = tmux("display -p '#{alternate_on} #{cursor_flag}'");
-    return s.substr(0, s.find('\n'));
+    return pane_.stops_showing(text, STEP_SECONDS);
   }
   bool ended() const {
-    return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, 10);
+    return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, STEP_SECONDS);
   }
   std::string status() const { return read_text(folder_.path("status")); }
   bool modes_restored() const {
@@ -57,14 +42,14 @@ class ViewerPane {
   }
 
  private:
-  const FilmFolder& folder_;
-  std::string socket_;
+  const TempFolder& folder_;
+  TmuxPane pane_;
 };
 
 TEST(ViewerTerminalEndToEnd, BrowsesHelpsQuitsAndLeavesTheTerminalAsFound) {
   if (!tool_available("tmux")) GTEST_SKIP() << "tmux is not installed";
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-  FilmFolder folder;
+  TempFolder folder;
   zmw::AnimationV3 a;
   a.title = "Terminal Film";
   a.pictures = {zmw::solid_picture(16, 16, 4)};
@@ -73,11 +58,12 @@ TEST(ViewerTerminalEndToEnd, BrowsesHelpsQuitsAndLeavesTheTerminalAsFound) {
   ASSERT_TRUE(make_folder(folder.path("SUBDIR")));
   std::string zulu = listed_file("ZULU", read_text(folder.path("ZULU.ZM")).size());
 
-  ViewerPane pane(folder);
-  ASSERT_TRUE(pane.start());
+  ViewerPane viewer(folder);
+  TmuxPane& pane = viewer.pane();
+  ASSERT_TRUE(viewer.start());
   // The list window with its column separators, films first, then folders.
   // The file information of the cursor's film is drawn last.
-  ASSERT_TRUE(pane.shows("Terminal Film"));
+  ASSERT_TRUE(viewer.shows("Terminal Film"));
   std::vector<std::string> rows = lines_of(pane.capture());
   ASSERT_GE(rows.size(), 25u);
   EXPECT_EQ(cells(rows[4], 6, 18), "┌────────────────┬");
@@ -91,19 +77,19 @@ TEST(ViewerTerminalEndToEnd, BrowsesHelpsQuitsAndLeavesTheTerminalAsFound) {
   EXPECT_EQ(pane.modes(), "1 0");  // alternate screen, cursor hidden
 
   pane.send("F1");
-  ASSERT_TRUE(pane.shows("TYPE ANY KEY"));
+  ASSERT_TRUE(viewer.shows("TYPE ANY KEY"));
   EXPECT_NE(pane.capture().find("F10 Shell DOS"), std::string::npos);
   EXPECT_EQ(pane.capture().find(zulu), std::string::npos);  // the help covers the list
   // Esc closes the help only; the browser is back as it was.
   pane.send("Escape");
-  ASSERT_TRUE(pane.stops_showing("TYPE ANY KEY"));
-  ASSERT_TRUE(pane.shows("│ " + zulu + " │"));
+  ASSERT_TRUE(viewer.stops_showing("TYPE ANY KEY"));
+  ASSERT_TRUE(viewer.shows("│ " + zulu + " │"));
   EXPECT_EQ(lines_of(pane.capture()), rows);
 
   pane.send("Escape");
-  ASSERT_TRUE(pane.ended());
-  EXPECT_EQ(pane.status(), "0\n");
-  EXPECT_TRUE(pane.modes_restored());
+  ASSERT_TRUE(viewer.ended());
+  EXPECT_EQ(viewer.status(), "0\n");
+  EXPECT_TRUE(viewer.modes_restored());
   EXPECT_EQ(pane.modes(), "0 1");
   EXPECT_EQ(pane.capture().find(zulu), std::string::npos);  // the viewer's screen is gone
   EXPECT_EQ(read_text(folder.path("cfg/zmview/ZMVIEW.CFG")).size(), 31u);

@@ -14,7 +14,11 @@
 #include "platform/host/backend.h"
 #include "platform/host/window_backend.h"
 #include "platform/machine/machine.h"
-#include "tests/host/host_e2e.h"
+#include "tests/backends/probe_program.h"
+#include "tests/support/e2e/host_files.h"
+#include "tests/support/e2e/process.h"
+#include "tests/support/e2e/temp_folder.h"
+#include "tests/support/e2e/window_probe.h"
 #include "tests/support/test_machine.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,90 +35,72 @@ void ignore_library_leaks() {
 #endif
 }
 
+constexpr double START_SECONDS = 20;
+constexpr double STEP_SECONDS = 10;
+constexpr double PRESENT_SECONDS = 5;
+
 class ProbeWindow {
  public:
   ProbeWindow(const TempFolder& folder, const XvfbDisplay& display)
-      : folder_(folder), display_(display) {}
-  ~ProbeWindow() { stop_process(pid_); }
+      : folder_(folder), window_(display), display_(display) {}
 
   bool start() {
-    pid_ = spawn_process({probe_program(), "--display=window"},
-                         {"DISPLAY=" + display_.name(), "ZM_PROBE_LOG=" + folder_.path("log"),
-                          "ZM_PROBE_PNG=" + folder_.path("dump.png"),
-                          // The X, D-Bus and GL libraries keep memory in threads of
-                          // their own to the end; the leak check is for our code.
-                          "ASAN_OPTIONS=detect_leaks=0"},
-                         folder_.path("output"));
-    if (pid_ < 0 || !wait_until([&] { return !log().empty(); }, 20)) return false;
-    return wait_until(
-        [&] {
-          window_ = trim(x("xdotool search --name '^zm_backend_probe$'"));
-          return !window_.empty() && window_.find('\n') == std::string::npos;
-        },
-        20);
+    bool started = probe_.start({probe_program(), "--display=window"},
+                                {display_.variable(), "ZM_PROBE_LOG=" + folder_.path("log"),
+                                 "ZM_PROBE_PNG=" + folder_.path("dump.png"),
+                                 // The X, D-Bus and GL libraries keep memory in threads of
+                                 // their own to the end; the leak check is for our code.
+                                 "ASAN_OPTIONS=detect_leaks=0"},
+                                folder_.path("output"));
+    if (!started || !wait_until([&] { return !log().empty(); }, START_SECONDS)) return false;
+    return window_.find("zm_backend_probe", START_SECONDS);
   }
-  std::string x(const std::string& command) const {
-    return shell_output("DISPLAY=" + display_.name() + " " + command + " 2>/dev/null");
-  }
-  void keys(const std::string& names) const {
-    x("xdotool windowfocus --sync " + window_ + " key --delay 30 " + names);
-  }
+  void keys(const std::string& names) const { window_.keys(names); }
   std::vector<std::string> log() const { return read_lines(folder_.path("log")); }
   bool wait_log(size_t lines) const {
-    return wait_until([&] { return log().size() >= lines; }, 10);
+    return wait_until([&] { return log().size() >= lines; }, STEP_SECONDS);
   }
   // A dump-png by the probe, then a photograph once the window has shown it.
   bool dump_and_photograph(RgbImage& dump, RgbImage& shot) const {
     size_t before = log().size();
     keys("d");
-    if (!wait_log(before + 2) || log().back() != "DUMPED") return false;
+    if (!wait_log(before + 2) || line_at(log(), before + 1) != "DUMPED") return false;
     // The window presents within a frame or two; photograph until it matches
     // or a generous while has passed.
     bool ok = read_png(folder_.path("dump.png"), dump);
     wait_until(
         [&] {
-          x("import -window " + window_ + " png:" + folder_.path("shot.png"));
-          return ok && read_png(folder_.path("shot.png"), shot) &&
+          return ok && window_.photograph(folder_.path("shot.png"), shot) &&
                  differing_pixels(shot, dump) == 0;
         },
-        5);
+        PRESENT_SECONDS);
     return ok && shot.width > 0;
   }
   // After a resize: photograph until the new size shows `dump` letterboxed.
   bool resize_and_photograph(int width, int height, const RgbImage& dump, RgbImage& shot) const {
-    x("xdotool windowsize --sync " + window_ + " " + std::to_string(width) + " " +
-      std::to_string(height));
+    window_.resize(width, height);
     return wait_until(
         [&] {
-          x("import -window " + window_ + " png:" + folder_.path("shot.png"));
-          return read_png(folder_.path("shot.png"), shot) && shot.width == width &&
+          return window_.photograph(folder_.path("shot.png"), shot) && shot.width == width &&
                  shot.height == height && differing_pixels(shot, dump) == 0;
         },
-        5);
+        PRESENT_SECONDS);
   }
-  int exit_status(double seconds) {
-    int status = wait_process(pid_, seconds);
-    if (status >= 0) pid_ = -1;
-    return status;
-  }
+  int exit_status(double seconds) { return probe_.wait(seconds); }
 
  private:
-  static std::string trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-  }
   const TempFolder& folder_;
+  WindowProbe window_;
   const XvfbDisplay& display_;
-  pid_t pid_ = -1;
-  std::string window_;
+  BackgroundProcess probe_;
 };
 
 TEST(WindowEndToEnd, ShowsTheScreenAsDumpedTakesKeysAndQuits) {
   std::string missing;
   if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
   TempFolder folder;
-  XvfbDisplay display;
-  ASSERT_TRUE(display.start(folder));
+  XvfbDisplay display(folder);
+  ASSERT_TRUE(display.start());
   ProbeWindow probe(folder, display);
   ASSERT_TRUE(probe.start());
 
@@ -156,7 +142,7 @@ class WindowBackendOnDisplay : public ::testing::Test {
   void SetUp() override {
     std::string missing;
     if (!tool_available("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(display_.start(folder_));
+    ASSERT_TRUE(display_.start());
     setenv("DISPLAY", display_.name().c_str(), 1);
     ignore_library_leaks();
     unsetenv("WAYLAND_DISPLAY");
@@ -186,7 +172,7 @@ class WindowBackendOnDisplay : public ::testing::Test {
   }
 
   TempFolder folder_;
-  XvfbDisplay display_;
+  XvfbDisplay display_{folder_};
   TestMachine machine_;
   std::unique_ptr<DisplayBackend> backend_;
 };

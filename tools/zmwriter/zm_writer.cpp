@@ -1,4 +1,4 @@
-#include "tests/support/zm_writer.h"
+#include "tools/zmwriter/zm_writer.h"
 
 #include <algorithm>
 

@@ -1,0 +1,56 @@
+#include "tests/support/e2e/tmux_pane.h"
+
+#include <unistd.h>
+
+#include "tests/support/e2e/host_files.h"
+#include "tests/support/e2e/process.h"
+
+namespace {
+constexpr double TMUX_COMMAND_SECONDS = 10;
+}  // namespace
+
+TmuxPane::TmuxPane() {
+  static int serial = 0;
+  socket_ = "zmpane-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+}
+
+TmuxPane::~TmuxPane() { tmux({"kill-server"}); }
+
+bool TmuxPane::start(const std::string& shell_command, int columns, int rows) {
+  RunResult r = run_program("tmux",
+                            {"-f", "/dev/null", "-L", socket_, "new-session", "-d", "-x",
+                             std::to_string(columns), "-y", std::to_string(rows), shell_command},
+                            "", {}, TMUX_COMMAND_SECONDS);
+  return r.status == 0;
+}
+
+std::string TmuxPane::tmux(const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {"-L", socket_};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program("tmux", all, "", {}, TMUX_COMMAND_SECONDS).out;
+}
+
+void TmuxPane::send(const std::string& key) const { tmux({"send-keys", key}); }
+
+void TmuxPane::type(const std::string& text) const { tmux({"send-keys", "-l", text}); }
+
+std::string TmuxPane::capture(bool colours) const {
+  std::vector<std::string> args = {"capture-pane", "-p"};
+  if (colours) args.push_back("-e");
+  return tmux(args);
+}
+
+std::vector<std::string> TmuxPane::capture_lines() const { return lines_of(capture()); }
+
+std::string TmuxPane::modes() const {
+  std::string s = tmux({"display", "-p", "#{alternate_on} #{cursor_flag}"});
+  return s.substr(0, s.find('\n'));
+}
+
+bool TmuxPane::shows(const std::string& text, double seconds) const {
+  return wait_until([&] { return capture().find(text) != std::string::npos; }, seconds);
+}
+
+bool TmuxPane::stops_showing(const std::string& text, double seconds) const {
+  return wait_until([&] { return capture().find(text) == std::string::npos; }, seconds);
+}
