@@ -12,13 +12,29 @@
 
 namespace {
 
-const std::string& fuzz_root() {
-  static const std::string root = [] {
+// The drive folder of every run, removed when the fuzzer exits.
+class FuzzRoot {
+ public:
+  FuzzRoot() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zmfuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return root;
+    path_ = pattern;
+  }
+  ~FuzzRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  FuzzRoot(const FuzzRoot&) = delete;
+  FuzzRoot& operator=(const FuzzRoot&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& fuzz_root() {
+  static const FuzzRoot root;
+  return root.path();
 }
 
 }  // namespace

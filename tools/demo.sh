@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-dir=$(tools/build.sh release | tail -n 1)
+dir=$(tools/build.sh demo | tail -n 1)
 cmake --build "$dir" --target demo >/dev/null
 cd "$dir/demo"
 exec "../zmview" "$@"
