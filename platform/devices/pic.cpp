@@ -11,6 +11,13 @@ constexpr uint8_t OCW3_READ_IRR = 0x0A;
 constexpr uint8_t OCW3_READ_ISR = 0x0B;
 constexpr uint8_t ICW1_INIT = 0x10;
 constexpr uint8_t SPECIFIC_EOI = 0x60;
+// A specific end of interrupt names its line in the low bits.
+constexpr uint8_t SPECIFIC_EOI_COMMAND_MASK = 0xF8;
+constexpr uint8_t SPECIFIC_EOI_LINE_MASK = 0x07;
+// ICW1's bit 0 announces an ICW4 after ICW2 and ICW3.
+constexpr uint8_t ICW1_NEEDS_ICW4 = 0x01;
+constexpr int INIT_WORDS_WITH_ICW4 = 3;
+constexpr int INIT_WORDS_WITHOUT_ICW4 = 2;
 
 struct PicState {
   uint8_t request = 0;     // IRR
@@ -64,7 +71,8 @@ void write_port(void*, uint16_t port, uint8_t value) {
     g_pic.mask = 0;
     g_pic.in_service = 0;
     g_pic.read_isr = false;
-    g_pic.init_words_left = (value & 0x01) ? 3 : 2;
+    g_pic.init_words_left =
+        (value & ICW1_NEEDS_ICW4) ? INIT_WORDS_WITH_ICW4 : INIT_WORDS_WITHOUT_ICW4;
     return;
   }
   if (value == OCW3_READ_IRR || value == OCW3_READ_ISR) {
@@ -74,8 +82,9 @@ void write_port(void*, uint16_t port, uint8_t value) {
   if (value == PIC_EOI) {
     g_pic.in_service = static_cast<uint8_t>(g_pic.in_service & ~lowest_bit(g_pic.in_service));
     cpu_request_delivery();
-  } else if ((value & 0xF8) == SPECIFIC_EOI) {
-    g_pic.in_service = static_cast<uint8_t>(g_pic.in_service & ~(1u << (value & 7)));
+  } else if ((value & SPECIFIC_EOI_COMMAND_MASK) == SPECIFIC_EOI) {
+    g_pic.in_service =
+        static_cast<uint8_t>(g_pic.in_service & ~(1u << (value & SPECIFIC_EOI_LINE_MASK)));
     cpu_request_delivery();
   }
 }
@@ -89,12 +98,11 @@ void pic_reset() {
 }
 
 void pic_raise(uint8_t line) {
-  if (line > 7) return;
+  if (line >= PIC_LINE_COUNT) return;
   g_pic.request = static_cast<uint8_t>(g_pic.request | (1u << line));
   cpu_request_delivery();
 }
 
 void pic_deliver_pending() { deliver(); }
 
-uint8_t pic_mask() { return g_pic.mask; }
 uint8_t pic_in_service() { return g_pic.in_service; }

@@ -7,6 +7,7 @@ constexpr uint16_t PIC_COMMAND_PORT = 0x20;
 constexpr uint16_t PIC_MASK_PORT = 0x21;
 constexpr uint8_t PIC_EOI = 0x20;
 constexpr uint8_t PIC_VECTOR_BASE = 0x08;
+constexpr uint8_t PIC_LINE_COUNT = 8;
 
 void pic_reset();
 // A device raises line 0-7; it is delivered at the next safe point when
@@ -14,5 +15,4 @@ void pic_reset();
 void pic_raise(uint8_t line);
 // Delivers what is due now (called by the clock at safe points).
 void pic_deliver_pending();
-uint8_t pic_mask();
 uint8_t pic_in_service();

@@ -21,7 +21,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* VERSION = "3.1.0";
+// From the project version in CMakeLists.txt.
+constexpr const char* VERSION = ZM_PROJECT_VERSION;
 constexpr uint64_t PUMP_HZ = 70;
 
 struct HostState {

@@ -237,8 +237,6 @@ void decode_pending(TerminalKeyDecoder& d, std::vector<TerminalKeyPress>& out) {
 
 }  // namespace
 
-void terminal_keys_reset(TerminalKeyDecoder& decoder) { decoder = TerminalKeyDecoder{}; }
-
 void terminal_keys_feed(TerminalKeyDecoder& decoder, const uint8_t* data, size_t length,
                         std::vector<TerminalKeyPress>& out) {
   for (size_t i = 0; i < length; ++i) {

@@ -23,7 +23,6 @@ struct TerminalKeyDecoder {
   bool discarding = false;
 };
 
-void terminal_keys_reset(TerminalKeyDecoder& decoder);
 // Decodes `data`, appending the keys it completes to `out`. Bytes no PC key
 // gives (UTF-8 beyond ASCII, unknown sequences) are dropped.
 void terminal_keys_feed(TerminalKeyDecoder& decoder, const uint8_t* data, size_t length,

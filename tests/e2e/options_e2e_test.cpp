@@ -116,8 +116,7 @@ TEST(ProgramInformation, HelpAndVersionAnswerOnStandardOutput) {
     RunResult version = run_program(built_program(name), {"--version"}, dir.path(""), env);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
-    EXPECT_EQ(version.out.rfind(std::string(name) + " 3.1", 0), 0u) << version.out;
-    EXPECT_TRUE(one_line(version.out)) << version.out;
+    EXPECT_EQ(version.out, std::string(name) + " " + ZM_PROJECT_VERSION + "\n");
     EXPECT_FALSE(file_exists(dir.path("cfg")));
   }
 }

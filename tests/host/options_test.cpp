@@ -151,7 +151,7 @@ TEST(PlatformMain, RefusalsExitWithStatusTwoAndOneLine) {
 TEST(PlatformMain, VersionHelpAndARun) {
   RunResult v = run_child({"--version"});
   EXPECT_EQ(v.status, 0);
-  EXPECT_EQ(v.out, "zmview 3.1.0\n");
+  EXPECT_EQ(v.out, std::string("zmview ") + ZM_PROJECT_VERSION + "\n");
   RunResult h = run_child({"--help"});
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("--display=window|terminal|none"), std::string::npos);
