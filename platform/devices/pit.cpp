@@ -15,6 +15,25 @@ constexpr uint8_t ACCESS_HIGH = 2;
 constexpr uint8_t ACCESS_BOTH = 3;
 constexpr uint8_t MODE_RATE = 2;
 constexpr uint8_t MODE_SQUARE = 3;
+// Modes 6 and 7 are modes 2 and 3 again.
+constexpr uint8_t LAST_MODE = 5;
+constexpr uint8_t MODE_ALIAS_OFFSET = 4;
+// The control word: channel in bits 6-7 (3 is read-back), access in bits
+// 4-5, mode in bits 1-3.
+constexpr int COMMAND_CHANNEL_SHIFT = 6;
+constexpr int COMMAND_ACCESS_SHIFT = 4;
+constexpr uint8_t COMMAND_ACCESS_MASK = 0x03;
+constexpr int COMMAND_MODE_SHIFT = 1;
+constexpr uint8_t COMMAND_MODE_MASK = 0x07;
+constexpr int COMMAND_READ_BACK = 3;
+
+constexpr int CHANNEL_COUNT = 3;
+constexpr int TIMER_CHANNEL = 0;    // interrupts on line 0
+constexpr int SPEAKER_CHANNEL = 2;  // drives the speaker
+constexpr uint8_t TIMER_LINE = 0;
+// A count of 0 counts the whole 16 bits round.
+constexpr uint32_t FULL_COUNT = 0x10000;
+constexpr int BYTE_BITS = 8;
 
 struct Channel {
   uint8_t mode = MODE_SQUARE;
@@ -23,14 +42,14 @@ struct Channel {
   bool write_high_next = false;
   bool read_high_next = false;
   uint8_t low_byte = 0;
-  uint32_t divisor = 65536;
+  uint32_t divisor = FULL_COUNT;
   Nanos start = 0;  // when the count last started
   bool latched = false;
   uint16_t latch = 0;
 };
 
 struct PitState {
-  Channel ch[3];
+  Channel ch[CHANNEL_COUNT];
   bool gate2 = false;
   // Channel 0's schedule: due times are base + clocks * 1e9 / PIT_INPUT_HZ,
   // with whole seconds moved into base so the product never overflows.
@@ -60,7 +79,7 @@ void channel0_tick(void*, Nanos) {
   g_pit.base += (g_pit.clocks / PIT_INPUT_HZ) * NS_PER_S;
   g_pit.clocks %= PIT_INPUT_HZ;
   g_pit.event = clock_schedule(channel0_next_due(), channel0_tick, nullptr);
-  pic_raise(0);
+  pic_raise(TIMER_LINE);
 }
 
 void channel0_stop() {
@@ -83,7 +102,7 @@ uint32_t low_from(const Channel& c) {
 }
 
 bool channel2_running() {
-  const Channel& c = g_pit.ch[2];
+  const Channel& c = g_pit.ch[SPEAKER_CHANNEL];
   return c.programmed && g_pit.gate2 && (c.mode == MODE_RATE || c.mode == MODE_SQUARE) &&
          low_from(c) < c.divisor;
 }
@@ -98,11 +117,11 @@ uint16_t current_count(int n) {
 
 void loaded(int n) {
   Channel& c = g_pit.ch[n];
-  if (n == 2) speaker_bring_up_to_date();
+  if (n == SPEAKER_CHANNEL) speaker_bring_up_to_date();
   c.programmed = true;
   c.start = clock_now();
-  if (n == 0) channel0_start();
-  if (n == 2) speaker_bring_up_to_date();
+  if (n == TIMER_CHANNEL) channel0_start();
+  if (n == SPEAKER_CHANNEL) speaker_bring_up_to_date();
 }
 
 void write_data(int n, uint8_t value) {
@@ -113,7 +132,7 @@ void write_data(int n, uint8_t value) {
       count = value;
       break;
     case ACCESS_HIGH:
-      count = static_cast<uint32_t>(value) << 8;
+      count = static_cast<uint32_t>(value) << BYTE_BITS;
       break;
     default:
       if (!c.write_high_next) {
@@ -122,10 +141,10 @@ void write_data(int n, uint8_t value) {
         return;
       }
       c.write_high_next = false;
-      count = c.low_byte | (static_cast<uint32_t>(value) << 8);
+      count = c.low_byte | (static_cast<uint32_t>(value) << BYTE_BITS);
       break;
   }
-  c.divisor = count == 0 ? 65536 : count;
+  c.divisor = count == 0 ? FULL_COUNT : count;
   loaded(n);
 }
 
@@ -137,13 +156,13 @@ uint8_t read_data(int n) {
     out = static_cast<uint8_t>(v);
     c.latched = false;
   } else if (c.access == ACCESS_HIGH) {
-    out = static_cast<uint8_t>(v >> 8);
+    out = static_cast<uint8_t>(v >> BYTE_BITS);
     c.latched = false;
   } else if (!c.read_high_next) {
     out = static_cast<uint8_t>(v);
     c.read_high_next = true;
   } else {
-    out = static_cast<uint8_t>(v >> 8);
+    out = static_cast<uint8_t>(v >> BYTE_BITS);
     c.read_high_next = false;
     c.latched = false;
   }
@@ -151,31 +170,31 @@ uint8_t read_data(int n) {
 }
 
 void write_command(uint8_t value) {
-  int n = value >> 6;
-  if (n == 3) return;  // read-back: not used here
+  int n = value >> COMMAND_CHANNEL_SHIFT;
+  if (n == COMMAND_READ_BACK) return;  // not used here
   Channel& c = g_pit.ch[n];
-  uint8_t access = static_cast<uint8_t>((value >> 4) & 3);
+  uint8_t access = static_cast<uint8_t>((value >> COMMAND_ACCESS_SHIFT) & COMMAND_ACCESS_MASK);
   if (access == ACCESS_LATCH) {
     c.latch = current_count(n);
     c.latched = true;
     c.read_high_next = false;
     return;
   }
-  if (n == 2) speaker_bring_up_to_date();
+  if (n == SPEAKER_CHANNEL) speaker_bring_up_to_date();
   c.access = access;
-  c.mode = static_cast<uint8_t>((value >> 1) & 7);
-  if (c.mode > 5) c.mode = static_cast<uint8_t>(c.mode - 4);  // 6 and 7 are 2 and 3
+  c.mode = static_cast<uint8_t>((value >> COMMAND_MODE_SHIFT) & COMMAND_MODE_MASK);
+  if (c.mode > LAST_MODE) c.mode = static_cast<uint8_t>(c.mode - MODE_ALIAS_OFFSET);
   c.write_high_next = false;
   c.read_high_next = false;
   c.latched = false;
   // A new control word stops the count until the new divisor is loaded.
   c.programmed = false;
-  if (n == 0) channel0_stop();
-  if (n == 2) speaker_bring_up_to_date();
+  if (n == TIMER_CHANNEL) channel0_stop();
+  if (n == SPEAKER_CHANNEL) speaker_bring_up_to_date();
 }
 
 uint8_t read_port(void*, uint16_t port) {
-  if (port == PIT_COMMAND_PORT) return 0xFF;
+  if (port == PIT_COMMAND_PORT) return OPEN_BUS_VALUE;
   return read_data(port - PIT_CHANNEL0_PORT);
 }
 
@@ -195,7 +214,7 @@ void pit_reset() {
 }
 
 uint32_t pit_divisor(int channel) {
-  if (channel < 0 || channel > 2) return 0;
+  if (channel < 0 || channel >= CHANNEL_COUNT) return 0;
   return g_pit.ch[channel].divisor;
 }
 
@@ -204,12 +223,12 @@ Nanos pit_channel0_period() { return g_pit.ch[0].divisor * NS_PER_S / PIT_INPUT_
 void pit_set_channel2_gate(bool gate) {
   if (gate == g_pit.gate2) return;
   g_pit.gate2 = gate;
-  if (gate) g_pit.ch[2].start = clock_now();
+  if (gate) g_pit.ch[SPEAKER_CHANNEL].start = clock_now();
 }
 
 bool pit_channel2_output_at(Nanos t) {
   if (!channel2_running()) return true;
-  const Channel& c = g_pit.ch[2];
+  const Channel& c = g_pit.ch[SPEAKER_CHANNEL];
   uint64_t phase = clocks_in(t > c.start ? t - c.start : 0) % c.divisor;
   return phase < low_from(c);
 }
@@ -218,7 +237,7 @@ bool pit_channel2_output() { return pit_channel2_output_at(clock_now()); }
 
 Nanos pit_channel2_next_edge(Nanos t) {
   if (!channel2_running()) return NEVER;
-  const Channel& c = g_pit.ch[2];
+  const Channel& c = g_pit.ch[SPEAKER_CHANNEL];
   if (t < c.start) t = c.start;
   uint64_t elapsed = clocks_in(t - c.start);
   uint64_t phase = elapsed % c.divisor;

@@ -16,7 +16,35 @@ constexpr Nanos FRAMES_PER_SECOND = 70;
 constexpr Nanos POLL_GAP_NS = 16 * NS_PER_US;
 constexpr uint8_t POLLS_BEFORE_WAIT = 3;
 // Bit 0 (display inactive) is set along with bit 3 during the retrace.
-constexpr uint8_t STATUS_IN_RETRACE = VGA_STATUS_RETRACE | 0x01;
+constexpr uint8_t STATUS_DISPLAY_INACTIVE = 0x01;
+constexpr uint8_t STATUS_IN_RETRACE = VGA_STATUS_RETRACE | STATUS_DISPLAY_INACTIVE;
+// What the DAC state register reads: the last index port written.
+constexpr uint8_t DAC_STATE_READING = 0x03;
+constexpr uint8_t DAC_STATE_WRITING = 0x00;
+// Power-on text cell: a blank, light grey on black.
+constexpr uint16_t BLANK_CELL = 0x0720;
+
+// The text attribute's colour nibble and the registers it selects: brown
+// (6) shows register 20, the bright colours (8-15) registers 56-63.
+constexpr uint8_t TEXT_COLOUR_MASK = 0x0F;
+constexpr uint8_t BROWN = 6;
+constexpr uint8_t BROWN_REGISTER = 20;
+constexpr uint8_t FIRST_BRIGHT = 8;
+constexpr uint8_t BRIGHT_REGISTER_BASE = 48;
+constexpr int TEXT_COLOURS = 16;
+
+// The text DAC: 64 colours whose bits 0-2 add two thirds of blue, green and
+// red and bits 3-5 one third.
+constexpr int TEXT_DAC_COLOURS = 64;
+constexpr uint8_t TWO_THIRDS = 42;
+constexpr uint8_t ONE_THIRD = 21;
+
+// The default 256-colour table: the text colours, 16 greys, then 9 hue
+// circles of 24 steps, each component a third of the circle behind the last.
+constexpr int GREY_BASE = 16;
+constexpr int HUE_BASE = 32;
+constexpr int HUE_STEPS = 24;
+constexpr int HUE_THIRD = HUE_STEPS / 3;
 
 // Frame k starts at ceil(k / 70 s), so frame_index and frame_start agree.
 uint64_t frame_index(Nanos t) {
@@ -60,11 +88,11 @@ uint8_t vga_port_read(void*, uint16_t port) {
     case VGA_DAC_WRITE_INDEX_PORT:
       return s.dac_write_index;
     case VGA_DAC_READ_INDEX_PORT:
-      return s.dac_reading ? 0x03 : 0x00;
+      return s.dac_reading ? DAC_STATE_READING : DAC_STATE_WRITING;
     case VGA_DAC_DATA_PORT: {
       const DacColour& c = s.dac[s.dac_read_index];
       uint8_t v = s.dac_read_component == 0 ? c.r : s.dac_read_component == 1 ? c.g : c.b;
-      if (++s.dac_read_component == 3) {
+      if (++s.dac_read_component == DAC_COMPONENTS) {
         s.dac_read_component = 0;
         ++s.dac_read_index;
       }
@@ -73,7 +101,7 @@ uint8_t vga_port_read(void*, uint16_t port) {
     case VGA_INPUT_STATUS_PORT:
       return read_status();
     default:
-      return 0xFF;
+      return OPEN_BUS_VALUE;
   }
 }
 
@@ -91,8 +119,8 @@ void vga_port_write(void*, uint16_t port, uint8_t value) {
       s.dac_reading = true;
       break;
     case VGA_DAC_DATA_PORT:
-      s.dac_latch[s.dac_write_component] = value & 0x3F;
-      if (++s.dac_write_component == 3) {
+      s.dac_latch[s.dac_write_component] = value & DAC_COMPONENT_MASK;
+      if (++s.dac_write_component == DAC_COMPONENTS) {
         s.dac_write_component = 0;
         s.dac[s.dac_write_index] = DacColour{s.dac_latch[0], s.dac_latch[1], s.dac_latch[2]};
         ++s.dac_write_index;
@@ -104,11 +132,12 @@ void vga_port_write(void*, uint16_t port, uint8_t value) {
   }
 }
 
-// One component of the 24-step hue circle of the 256-colour table.
+// One component of the hue circle of the 256-colour table: which of the
+// five levels it is at step `j`.
 uint8_t hue_step(int j) {
-  static const uint8_t RAMP[24] = {0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4,
-                                   4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-  return RAMP[((j % 24) + 24) % 24];
+  static const uint8_t RAMP[HUE_STEPS] = {0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4,
+                                          4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  return RAMP[((j % HUE_STEPS) + HUE_STEPS) % HUE_STEPS];
 }
 
 }  // namespace
@@ -127,20 +156,19 @@ VgaState& vga_state() {
 void vga_mark_changed() { ++g_vga.generation; }
 
 uint8_t vga_text_colour_register(uint8_t colour) {
-  colour &= 0x0F;
-  if (colour == 6) return 20;
-  if (colour >= 8) return static_cast<uint8_t>(48 + colour);
+  colour &= TEXT_COLOUR_MASK;
+  if (colour == BROWN) return BROWN_REGISTER;
+  if (colour >= FIRST_BRIGHT) return static_cast<uint8_t>(BRIGHT_REGISTER_BASE + colour);
   return colour;
 }
 
 void vga_load_text_dac() {
-  for (int i = 0; i < 256; ++i) {
+  for (int i = 0; i < DAC_COLOURS; ++i) {
     DacColour c{0, 0, 0};
-    if (i < 64) {
-      // Bits 0-2 add two thirds of blue, green, red; bits 3-5 one third.
-      c.b = static_cast<uint8_t>(((i & 1) ? 42 : 0) + ((i & 8) ? 21 : 0));
-      c.g = static_cast<uint8_t>(((i & 2) ? 42 : 0) + ((i & 16) ? 21 : 0));
-      c.r = static_cast<uint8_t>(((i & 4) ? 42 : 0) + ((i & 32) ? 21 : 0));
+    if (i < TEXT_DAC_COLOURS) {
+      c.b = static_cast<uint8_t>(((i & 1) ? TWO_THIRDS : 0) + ((i & 8) ? ONE_THIRD : 0));
+      c.g = static_cast<uint8_t>(((i & 2) ? TWO_THIRDS : 0) + ((i & 16) ? ONE_THIRD : 0));
+      c.r = static_cast<uint8_t>(((i & 4) ? TWO_THIRDS : 0) + ((i & 32) ? ONE_THIRD : 0));
     }
     g_vga.dac[i] = c;
   }
@@ -148,7 +176,8 @@ void vga_load_text_dac() {
 }
 
 void vga_load_default_dac() {
-  static const uint8_t GREYS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  static const uint8_t GREYS[TEXT_COLOURS] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                              28, 32, 36, 40, 45, 50, 56, 63};
   // Per intensity (high, middle, low) and saturation (full, half, light):
   // the five levels a hue component steps through.
   static const uint8_t LEVELS[3][3][5] = {
@@ -157,18 +186,22 @@ void vga_load_default_dac() {
       {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}}};
   vga_load_text_dac();
   // The first 16 are the text colours in colour order.
-  for (uint8_t k = 0; k < 16; ++k) g_vga.dac[k] = g_vga.dac[vga_text_colour_register(k)];
-  for (int i = 0; i < 16; ++i) g_vga.dac[16 + i] = DacColour{GREYS[i], GREYS[i], GREYS[i]};
-  int index = 32;
+  for (uint8_t k = 0; k < TEXT_COLOURS; ++k) {
+    g_vga.dac[k] = g_vga.dac[vga_text_colour_register(k)];
+  }
+  for (int i = 0; i < TEXT_COLOURS; ++i) {
+    g_vga.dac[GREY_BASE + i] = DacColour{GREYS[i], GREYS[i], GREYS[i]};
+  }
+  int index = HUE_BASE;
   for (const auto& intensity : LEVELS) {
     for (const auto& level : intensity) {
-      for (int j = 0; j < 24; ++j) {
-        g_vga.dac[index++] =
-            DacColour{level[hue_step(j)], level[hue_step(j - 8)], level[hue_step(j - 16)]};
+      for (int j = 0; j < HUE_STEPS; ++j) {
+        g_vga.dac[index++] = DacColour{level[hue_step(j)], level[hue_step(j - HUE_THIRD)],
+                                       level[hue_step(j - 2 * HUE_THIRD)]};
       }
     }
   }
-  for (; index < 256; ++index) g_vga.dac[index] = DacColour{0, 0, 0};
+  for (; index < DAC_COLOURS; ++index) g_vga.dac[index] = DacColour{0, 0, 0};
   vga_mark_changed();
 }
 
@@ -183,13 +216,13 @@ bool vga_in_retrace(Nanos t) { return t - frame_start(frame_index(t)) < VGA_RETR
 void vga_check_memory() {
   VgaState& s = g_vga;
   if (s.mode == VideoMode::GRAPHICS_320X200) {
-    const uint8_t* mem = mem_at(FarPtr{0xA000, 0});
+    const uint8_t* mem = mem_at(FarPtr{GRAPHICS_SEGMENT, 0});
     if (std::memcmp(mem, s.shown_graphics, sizeof s.shown_graphics) != 0) {
       std::memcpy(s.shown_graphics, mem, sizeof s.shown_graphics);
       vga_mark_changed();
     }
   } else {
-    const uint8_t* mem = mem_at(FarPtr{0xB800, 0});
+    const uint8_t* mem = mem_at(FarPtr{TEXT_SEGMENT, 0});
     if (std::memcmp(mem, s.shown_text, sizeof s.shown_text) != 0) {
       std::memcpy(s.shown_text, mem, sizeof s.shown_text);
       vga_mark_changed();
@@ -207,10 +240,10 @@ void vga_reset() {
   g_vga.graphics_font_height = TEXT_CELL_HEIGHT;
   vga_load_text_dac();
   // Power-on text screen: blanks in light grey on black.
-  for (uint32_t i = 0; i < TEXT_MEMORY_BYTES; i += 2) {
-    mem_write16(FarPtr{0xB800, static_cast<uint16_t>(i)}, 0x0720);
+  for (uint32_t i = 0; i < TEXT_MEMORY_BYTES; i += TEXT_CELL_BYTES) {
+    mem_write16(FarPtr{TEXT_SEGMENT, static_cast<uint16_t>(i)}, BLANK_CELL);
   }
-  mem_fill(FarPtr{0xA000, 0}, 0, GRAPHICS_MEMORY_BYTES);
+  mem_fill(FarPtr{GRAPHICS_SEGMENT, 0}, 0, GRAPHICS_MEMORY_BYTES);
 
   PortHandlers handlers;
   handlers.device = &g_vga;

@@ -30,6 +30,12 @@ constexpr FarPtr VGA_ROM_FONT{0xC000, 0x0100};
 // lines' time of each frame.
 constexpr Nanos VGA_RETRACE_NS = 63600;
 
+constexpr int DAC_COLOURS = 256;
+constexpr int DAC_COMPONENTS = 3;  // red, green, blue
+constexpr uint8_t DAC_COMPONENT_MASK = 0x3F;
+constexpr int TEXT_CELL_BYTES = 2;  // character, attribute
+constexpr int TEXT_SCREEN_BYTES = TEXT_COLUMNS * TEXT_ROWS * TEXT_CELL_BYTES;
+
 enum class VideoMode : uint8_t { TEXT_80X25 = 0x03, GRAPHICS_320X200 = 0x13 };
 
 struct DacColour {
@@ -38,7 +44,7 @@ struct DacColour {
 
 struct VgaState {
   VideoMode mode = VideoMode::TEXT_80X25;
-  DacColour dac[256]{};
+  DacColour dac[DAC_COLOURS]{};
   uint8_t text_font[FONT_GLYPHS][TEXT_CELL_HEIGHT]{};  // character block 0
   uint8_t cursor_row = 0, cursor_column = 0;
   uint8_t cursor_start = 6, cursor_end = 7;  // start bit 5 set = hidden
@@ -52,7 +58,7 @@ struct VgaState {
   // DAC port state: a colour is stored once its third component arrives.
   uint8_t dac_write_index = 0, dac_write_component = 0;
   uint8_t dac_read_index = 0, dac_read_component = 0;
-  uint8_t dac_latch[3]{};
+  uint8_t dac_latch[DAC_COMPONENTS]{};
   bool dac_reading = false;
 
   // A run of status reads that sees nothing change waits for the next edge.
@@ -62,7 +68,7 @@ struct VgaState {
 
   // What the screen showed at the last check, to notice program writes.
   Nanos next_memory_check = 0;
-  uint8_t shown_text[4000]{};
+  uint8_t shown_text[TEXT_SCREEN_BYTES]{};
   uint8_t shown_graphics[GRAPHICS_WIDTH * GRAPHICS_HEIGHT]{};
 };
 

@@ -4,39 +4,54 @@
 
 namespace {
 
+constexpr int RED_SHIFT = 16, GREEN_SHIFT = 8;
+constexpr int TEXT_COLOURS = 16;
+constexpr int ATTRIBUTE_OFFSET = 1;  // in a cell, after the character
+constexpr uint8_t FOREGROUND_MASK = 0x0F;
+constexpr int BACKGROUND_SHIFT = 4;
+constexpr uint8_t GLYPH_LEFT_PIXEL = 0x80;
+// The cursor start register: bit 5 hides the cursor, bits 0-4 are rows.
+constexpr uint8_t CURSOR_HIDDEN = 0x20;
+constexpr uint8_t CURSOR_ROW_MASK = 0x1F;
+
 uint32_t rgb_of(const DacColour& c) {
-  return (static_cast<uint32_t>(dac_to_8bit(c.r)) << 16) |
-         (static_cast<uint32_t>(dac_to_8bit(c.g)) << 8) | dac_to_8bit(c.b);
+  return (static_cast<uint32_t>(dac_to_8bit(c.r)) << RED_SHIFT) |
+         (static_cast<uint32_t>(dac_to_8bit(c.g)) << GREEN_SHIFT) | dac_to_8bit(c.b);
 }
 
 void render_text(VgaFrame& frame, bool show_cursor) {
   const VgaState& s = vga_state();
   frame.width = TEXT_COLUMNS * TEXT_CELL_WIDTH;
   frame.height = TEXT_ROWS * TEXT_CELL_HEIGHT;
-  uint32_t colours[16];
-  for (uint8_t k = 0; k < 16; ++k) colours[k] = rgb_of(s.dac[vga_text_colour_register(k)]);
+  uint32_t colours[TEXT_COLOURS];
+  for (uint8_t k = 0; k < TEXT_COLOURS; ++k)
+    colours[k] = rgb_of(s.dac[vga_text_colour_register(k)]);
   const uint8_t* cells = mem_at(FarPtr{TEXT_SEGMENT, 0});
   for (int row = 0; row < TEXT_ROWS; ++row) {
     for (int column = 0; column < TEXT_COLUMNS; ++column) {
-      const uint8_t* cell = cells + (row * TEXT_COLUMNS + column) * 2;
+      const uint8_t* cell = cells + (row * TEXT_COLUMNS + column) * TEXT_CELL_BYTES;
       const uint8_t* glyph = s.text_font[cell[0]];
-      uint32_t fg = colours[cell[1] & 0x0F], bg = colours[cell[1] >> 4];
+      uint8_t attribute = cell[ATTRIBUTE_OFFSET];
+      uint32_t fg = colours[attribute & FOREGROUND_MASK];
+      uint32_t bg = colours[attribute >> BACKGROUND_SHIFT];
       uint32_t* out =
           frame.pixels + row * TEXT_CELL_HEIGHT * frame.width + column * TEXT_CELL_WIDTH;
       for (int y = 0; y < TEXT_CELL_HEIGHT; ++y, out += frame.width) {
-        for (int x = 0; x < TEXT_CELL_WIDTH; ++x) out[x] = (glyph[y] & (0x80 >> x)) ? fg : bg;
+        for (int x = 0; x < TEXT_CELL_WIDTH; ++x)
+          out[x] = (glyph[y] & (GLYPH_LEFT_PIXEL >> x)) ? fg : bg;
       }
     }
   }
-  bool hidden = (s.cursor_start & 0x20) != 0;
-  int first = s.cursor_start & 0x1F, last = s.cursor_end & 0x1F;
+  bool hidden = (s.cursor_start & CURSOR_HIDDEN) != 0;
+  int first = s.cursor_start & CURSOR_ROW_MASK, last = s.cursor_end & CURSOR_ROW_MASK;
   if (!show_cursor || hidden || first > last || first >= TEXT_CELL_HEIGHT ||
       s.cursor_row >= TEXT_ROWS || s.cursor_column >= TEXT_COLUMNS) {
     return;
   }
   if (last >= TEXT_CELL_HEIGHT) last = TEXT_CELL_HEIGHT - 1;
-  uint8_t attribute = cells[(s.cursor_row * TEXT_COLUMNS + s.cursor_column) * 2 + 1];
-  uint32_t fg = colours[attribute & 0x0F];
+  uint8_t attribute =
+      cells[(s.cursor_row * TEXT_COLUMNS + s.cursor_column) * TEXT_CELL_BYTES + ATTRIBUTE_OFFSET];
+  uint32_t fg = colours[attribute & FOREGROUND_MASK];
   for (int y = first; y <= last; ++y) {
     uint32_t* out = frame.pixels + (s.cursor_row * TEXT_CELL_HEIGHT + y) * frame.width +
                     s.cursor_column * TEXT_CELL_WIDTH;
@@ -48,8 +63,8 @@ void render_graphics(VgaFrame& frame) {
   const VgaState& s = vga_state();
   frame.width = GRAPHICS_WIDTH;
   frame.height = GRAPHICS_HEIGHT;
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) colours[i] = rgb_of(s.dac[i]);
+  uint32_t colours[DAC_COLOURS];
+  for (int i = 0; i < DAC_COLOURS; ++i) colours[i] = rgb_of(s.dac[i]);
   const uint8_t* pixels = mem_at(FarPtr{GRAPHICS_SEGMENT, 0});
   for (int i = 0; i < GRAPHICS_WIDTH * GRAPHICS_HEIGHT; ++i) frame.pixels[i] = colours[pixels[i]];
 }

@@ -4,7 +4,7 @@
 #include "platform/machine/internal.h"
 
 namespace {
-PortHandlers g_ports[0x10000];
+PortHandlers g_ports[PORT_COUNT];
 PortWriteObserver g_write_observer = nullptr;
 void* g_write_observer_context = nullptr;
 }  // namespace
@@ -12,7 +12,7 @@ void* g_write_observer_context = nullptr;
 uint8_t port_in8(uint16_t port) {
   safe_point(NS_PER_US);
   const PortHandlers& h = g_ports[port];
-  if (h.read == nullptr) return 0xFF;
+  if (h.read == nullptr) return OPEN_BUS_VALUE;
   ++machine_internal::g_port_read_depth;
   uint8_t v = h.read(h.device, port);
   --machine_internal::g_port_read_depth;

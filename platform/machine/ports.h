@@ -5,6 +5,9 @@
 
 #include "platform/machine/clock.h"
 
+constexpr uint8_t OPEN_BUS_VALUE = 0xFF;
+constexpr uint32_t PORT_COUNT = 0x10000;
+
 struct PortHandlers {
   void* device = nullptr;
   uint8_t (*read)(void* device, uint16_t port) = nullptr;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t DAC_COLOURS = 256;
+constexpr size_t ALL_COLOURS = DAC_COLOURS;
 
 class VgaDisplayTest : public PlaybackTest {
  protected:
@@ -27,10 +27,10 @@ class VgaDisplayTest : public PlaybackTest {
   // order (all of them when there is none).
   std::vector<DacWrite> writes_before_palette() const {
     const std::vector<DacWrite>& all = dac_writes();
-    for (size_t start = 0; start + DAC_COLOURS <= all.size(); ++start) {
+    for (size_t start = 0; start + ALL_COLOURS <= all.size(); ++start) {
       size_t i = 0;
-      while (i < DAC_COLOURS && all[start + i].index == i) ++i;
-      if (i == DAC_COLOURS) return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start)};
+      while (i < ALL_COLOURS && all[start + i].index == i) ++i;
+      if (i == ALL_COLOURS) return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start)};
     }
     return all;
   }

@@ -9,7 +9,6 @@ namespace {
 constexpr uint32_t FRAME_BUFFER_LINEAR = static_cast<uint32_t>(GRAPHICS_SEGMENT) << 4;
 constexpr uint32_t SCREEN_LINE = GRAPHICS_WIDTH;
 constexpr uint32_t FRAME_BUFFER_BYTES = GRAPHICS_WIDTH * GRAPHICS_HEIGHT;
-constexpr int DAC_COMPONENTS = 3;
 
 // The one colour of `length` bytes of memory, or 0 when they differ.
 uint8_t solid_colour(uint32_t linear, uint32_t length) {
