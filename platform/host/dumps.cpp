@@ -13,6 +13,13 @@
 
 namespace {
 
+constexpr int PNG_BYTES_PER_PIXEL = 3;
+constexpr int PNG_BIT_DEPTH = 8;
+constexpr int RED_SHIFT = 16, GREEN_SHIFT = 8;
+constexpr int ATTRIBUTE_OFFSET = 1;  // in a cell, after the character
+constexpr int HIGH_NIBBLE_SHIFT = 4;
+constexpr uint8_t LOW_NIBBLE = 0x0F;
+
 const uint8_t* text_cells() { return mem_at(FarPtr{TEXT_SEGMENT, 0}); }
 
 bool write_file(const std::string& host_path, const std::string& contents) {
@@ -27,21 +34,22 @@ bool write_png(const std::string& host_path, const VgaFrame& frame) {
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
+  std::vector<png_byte> row(static_cast<size_t>(frame.width) * PNG_BYTES_PER_PIXEL);
   volatile bool ok = info != nullptr;
   if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
   if (ok) {
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
-                 static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(frame.height), PNG_BIT_DEPTH, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < frame.height; ++y) {
       const uint32_t* in = frame.pixels + y * frame.width;
       for (int x = 0; x < frame.width; ++x) {
-        row[x * 3] = static_cast<png_byte>(in[x] >> 16);
-        row[x * 3 + 1] = static_cast<png_byte>(in[x] >> 8);
-        row[x * 3 + 2] = static_cast<png_byte>(in[x]);
+        png_byte* pixel = &row[static_cast<size_t>(x) * PNG_BYTES_PER_PIXEL];
+        pixel[0] = static_cast<png_byte>(in[x] >> RED_SHIFT);
+        pixel[1] = static_cast<png_byte>(in[x] >> GREEN_SHIFT);
+        pixel[2] = static_cast<png_byte>(in[x]);
       }
       png_write_row(png, row.data());
     }
@@ -58,7 +66,7 @@ bool dump_text(const std::string& host_path) {
   for (int row = 0; row < TEXT_ROWS; ++row) {
     uint8_t codes[TEXT_COLUMNS];
     for (int column = 0; column < TEXT_COLUMNS; ++column) {
-      codes[column] = text_cells()[(row * TEXT_COLUMNS + column) * 2];
+      codes[column] = text_cells()[(row * TEXT_COLUMNS + column) * TEXT_CELL_BYTES];
     }
     text += cp437_to_utf8(codes, TEXT_COLUMNS);
     text += '\n';
@@ -71,10 +79,10 @@ bool dump_attr(const std::string& host_path) {
   std::string text;
   for (int row = 0; row < TEXT_ROWS; ++row) {
     for (int column = 0; column < TEXT_COLUMNS; ++column) {
-      uint8_t a = text_cells()[(row * TEXT_COLUMNS + column) * 2 + 1];
+      uint8_t a = text_cells()[(row * TEXT_COLUMNS + column) * TEXT_CELL_BYTES + ATTRIBUTE_OFFSET];
       if (column > 0) text += ' ';
-      text += HEX[a >> 4];
-      text += HEX[a & 0x0F];
+      text += HEX[a >> HIGH_NIBBLE_SHIFT];
+      text += HEX[a & LOW_NIBBLE];
     }
     text += '\n';
   }

@@ -24,6 +24,8 @@ namespace {
 // From the project version in CMakeLists.txt.
 constexpr const char* VERSION = ZM_PROJECT_VERSION;
 constexpr uint64_t PUMP_HZ = 70;
+// The exit status of a refused command line.
+constexpr int EXIT_USAGE = 2;
 
 struct HostState {
   std::unique_ptr<DisplayBackend> backend;
@@ -161,7 +163,7 @@ std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, Display
 
 int refuse(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.host_name, message.c_str());
-  return 2;
+  return EXIT_USAGE;
 }
 }  // namespace
 

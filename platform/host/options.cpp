@@ -25,17 +25,21 @@ bool parse_uint(const std::string& s, uint32_t& out) {
   return ec == std::errc{} && end == s.data() + s.size();
 }
 
+// LETTER:/host/folder
+constexpr size_t DRIVE_PREFIX_LENGTH = 2;
+constexpr char ASCII_CASE_BIT = 0x20;
+
 bool parse_drive(const std::string& value, DriveMapping& drive, std::string& error) {
-  if (value.size() < 3 || value[1] != ':') {
+  if (value.size() <= DRIVE_PREFIX_LENGTH || value[1] != ':') {
     error = "malformed drive (want LETTER:/host/folder): " + value;
     return false;
   }
-  char letter = static_cast<char>(value[0] & ~0x20);
+  char letter = static_cast<char>(value[0] & ~ASCII_CASE_BIT);
   if (letter < 'A' || letter > 'Y') {
     error = "drive letter must be A to Y: " + value;
     return false;
   }
-  std::string path = value.substr(2);
+  std::string path = value.substr(DRIVE_PREFIX_LENGTH);
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec)) {
     error = "drive folder not found: " + path;

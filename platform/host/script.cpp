@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/devices/keyboard.h"
 #include "platform/host/dumps.h"
@@ -27,9 +28,11 @@ constexpr NamedKey NAMED_KEYS[] = {
     {"PGDN", 0x51, 0},   {"INS", 0x52, 0},  {"DEL", 0x53, 0},
 };
 
-// Scan codes of the main keyboard for ASCII 32..126, unshifted and shifted
-// characters sharing their key.
-constexpr uint8_t ASCII_SCAN[95] = {
+// Scan codes of the main keyboard for printable ASCII, unshifted and
+// shifted characters sharing their key.
+constexpr unsigned char FIRST_PRINTABLE = ' ';
+constexpr unsigned char LAST_PRINTABLE = '~';
+constexpr uint8_t ASCII_SCAN[LAST_PRINTABLE - FIRST_PRINTABLE + 1] = {
     0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
     0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
     0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0-7
@@ -44,10 +47,12 @@ constexpr uint8_t ASCII_SCAN[95] = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
 
+constexpr char ASCII_CASE_BIT = 0x20;
+
 bool equal_ignoring_case(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] & ~0x20) != (b[i] & ~0x20)) return false;
+    if ((a[i] & ~ASCII_CASE_BIT) != (b[i] & ~ASCII_CASE_BIT)) return false;
   return true;
 }
 
@@ -104,7 +109,8 @@ bool parse_line(const std::string& raw, int line, Script& out, std::string& erro
     cmd.op = ScriptOp::KEYS;
   } else if (verb == "type") {
     // The text is everything after the one blank that follows the verb.
-    size_t at = text.find("type") + 5;
+    constexpr std::string_view TYPE_VERB = "type";
+    size_t at = text.find(TYPE_VERB) + TYPE_VERB.size() + 1;
     std::string typed = at <= text.size() ? text.substr(at) : std::string{};
     if (typed.empty()) return fail(line, "type needs a text", error);
     for (char c : typed) {
@@ -209,8 +215,8 @@ bool script_key_for_name(const std::string& name, ScriptKey& key) {
 
 bool script_key_for_char(char c, ScriptKey& key) {
   auto code = static_cast<unsigned char>(c);
-  if (code < 32 || code > 126) return false;
-  key = ScriptKey{ASCII_SCAN[code - 32], code};
+  if (code < FIRST_PRINTABLE || code > LAST_PRINTABLE) return false;
+  key = ScriptKey{ASCII_SCAN[code - FIRST_PRINTABLE], code};
   return true;
 }
 

@@ -34,6 +34,9 @@ constexpr char LEAVE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr int RESTORING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
                                      SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 constexpr int SIGNAL_COUNT = sizeof RESTORING_SIGNALS / sizeof RESTORING_SIGNALS[0];
+// How long a terminal that stopped taking output gets before we give up on it.
+constexpr int OUTPUT_STALL_MS = 1000;
+constexpr size_t KEY_READ_BYTES = 256;
 
 // What must be undone; plain data, since a signal handler reads it.
 struct TerminalHost {
@@ -60,7 +63,7 @@ void write_all(const char* data, size_t length) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Someone made the terminal non-blocking: half a sequence must not be lost.
       pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&p, 1, 1000) > 0) continue;
+      if (poll(&p, 1, OUTPUT_STALL_MS) > 0) continue;
     }
     if (n <= 0) return;  // the terminal is gone
     data += n;
@@ -200,7 +203,7 @@ std::string final_screen_lines() {
   int last = -1;
   for (int y = 0; y < TEXT_ROWS; ++y) {
     for (int x = 0; x < TEXT_COLUMNS; ++x) {
-      if (!blank(text[(y * TEXT_COLUMNS + x) * 2])) last = y;
+      if (!blank(text[(y * TEXT_COLUMNS + x) * TEXT_CELL_BYTES])) last = y;
     }
   }
   std::string out;
@@ -210,9 +213,11 @@ std::string final_screen_lines() {
   if (end >= TEXT_ROWS) end = TEXT_ROWS - 1;
   for (int y = 0; y <= end; ++y) {
     int length = TEXT_COLUMNS;
-    while (length > 0 && blank(text[(y * TEXT_COLUMNS + length - 1) * 2])) --length;
+    while (length > 0 && blank(text[(y * TEXT_COLUMNS + length - 1) * TEXT_CELL_BYTES])) {
+      --length;
+    }
     for (int x = 0; x < length; ++x) {
-      terminal_append_character(out, text[(y * TEXT_COLUMNS + x) * 2]);
+      terminal_append_character(out, text[(y * TEXT_COLUMNS + x) * TEXT_CELL_BYTES]);
     }
     out += "\r\n";
   }
@@ -255,7 +260,7 @@ class TerminalBackend final : public DisplayBackend {
  private:
   void read_keys() {
     if (!interactive()) return;
-    uint8_t buffer[256];
+    uint8_t buffer[KEY_READ_BYTES];
     for (;;) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) break;

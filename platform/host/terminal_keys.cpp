@@ -3,17 +3,28 @@
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
+// A CSI sequence's parameters: the first few kept, each kept from growing
+// without end.
+constexpr int MAX_CSI_PARAMETERS = 4;
+constexpr int MAX_CSI_PARAMETER = 100000;
+constexpr int DECIMAL_BASE = 10;
+// CSI 27 ; modifier ; code ~ is xterm's modifyOtherKeys form.
+constexpr int MODIFY_OTHER_KEYS = 27;
+constexpr int ASCII_LIMIT = 128;
 
 PcKey offset_key(PcKey first, int i) { return static_cast<PcKey>(static_cast<int>(first) + i); }
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+constexpr int MODIFIER_PARAMETER_BASE = 1;
+constexpr int MODIFIER_SHIFT = 1, MODIFIER_ALT = 2, MODIFIER_CTRL = 4, MODIFIER_META = 8;
+
 unsigned modifiers_from_parameter(int m) {
-  if (m < 2) return 0;
-  int bits = m - 1;
+  if (m <= MODIFIER_PARAMETER_BASE) return 0;
+  int bits = m - MODIFIER_PARAMETER_BASE;
   unsigned out = 0;
-  if (bits & 1) out |= PC_SHIFT;
-  if (bits & (2 | 8)) out |= PC_ALT;
-  if (bits & 4) out |= PC_CTRL;
+  if (bits & MODIFIER_SHIFT) out |= PC_SHIFT;
+  if (bits & (MODIFIER_ALT | MODIFIER_META)) out |= PC_ALT;
+  if (bits & MODIFIER_CTRL) out |= PC_CTRL;
   return out;
 }
 
@@ -57,58 +68,42 @@ PcKey key_for_letter(uint8_t final) {
   }
 }
 
-// CSI n ~ (VT220 style).
+// CSI n ~ (VT220 style): the key of each number.
+struct TildeKey {
+  int number;
+  PcKey key;
+};
+constexpr TildeKey TILDE_KEYS[] = {
+    {1, PcKey::HOME}, {7, PcKey::HOME}, {2, PcKey::INSERT},  {3, PcKey::DELETE},
+    {4, PcKey::END},  {8, PcKey::END},  {5, PcKey::PAGE_UP}, {6, PcKey::PAGE_DOWN},
+    {11, PcKey::F1},  {12, PcKey::F2},  {13, PcKey::F3},     {14, PcKey::F4},
+    {15, PcKey::F5},  {17, PcKey::F6},  {18, PcKey::F7},     {19, PcKey::F8},
+    {20, PcKey::F9},  {21, PcKey::F10}, {23, PcKey::F11},    {24, PcKey::F12},
+};
+
 PcKey key_for_tilde_number(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return PcKey::HOME;
-    case 2:
-      return PcKey::INSERT;
-    case 3:
-      return PcKey::DELETE;
-    case 4:
-    case 8:
-      return PcKey::END;
-    case 5:
-      return PcKey::PAGE_UP;
-    case 6:
-      return PcKey::PAGE_DOWN;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return offset_key(PcKey::F1, n - 11);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return offset_key(PcKey::F6, n - 17);
-    case 23:
-      return PcKey::F11;
-    case 24:
-      return PcKey::F12;
-    default:
-      return PcKey::NONE;
+  for (const TildeKey& k : TILDE_KEYS) {
+    if (k.number == n) return k.key;
   }
+  return PcKey::NONE;
 }
 
 enum class Parse { INCOMPLETE, DONE };
 
 // A complete CSI sequence: ESC [ parameters final.
 void decode_csi(const uint8_t* s, size_t length, std::vector<TerminalKeyPress>& out) {
-  int params[4] = {0, 0, 0, 0};
+  int params[MAX_CSI_PARAMETERS] = {0, 0, 0, 0};
   int count = 0;
   bool any_digit = false;
   for (size_t i = 2; i + 1 < length; ++i) {
     uint8_t c = s[i];
     if (c >= '0' && c <= '9') {
-      if (count < 4 && params[count] < 100000) params[count] = params[count] * 10 + (c - '0');
+      if (count < MAX_CSI_PARAMETERS && params[count] < MAX_CSI_PARAMETER) {
+        params[count] = params[count] * DECIMAL_BASE + (c - '0');
+      }
       any_digit = true;
     } else if (c == ';') {
-      if (count < 4) ++count;
+      if (count < MAX_CSI_PARAMETERS) ++count;
     } else {
       return;  // private or intermediate bytes: no key of ours
     }
@@ -125,7 +120,7 @@ void decode_csi(const uint8_t* s, size_t length, std::vector<TerminalKeyPress>& 
       if (final == '$') modifiers |= PC_SHIFT;
       if (final == '@') modifiers |= PC_CTRL | PC_SHIFT;
       // xterm's modifyOtherKeys: CSI 27 ; modifier ; code ~
-      if (params[0] == 27 && count >= 3 && params[2] < 128) {
+      if (params[0] == MODIFY_OTHER_KEYS && count >= 3 && params[2] < ASCII_LIMIT) {
         emit_ascii(out, static_cast<uint8_t>(params[2]), modifiers);
         return;
       }
@@ -133,7 +128,7 @@ void decode_csi(const uint8_t* s, size_t length, std::vector<TerminalKeyPress>& 
       return;
     }
     case 'u':  // CSI code ; modifier u
-      if (params[0] < 128) emit_ascii(out, static_cast<uint8_t>(params[0]), modifiers);
+      if (params[0] < ASCII_LIMIT) emit_ascii(out, static_cast<uint8_t>(params[0]), modifiers);
       return;
     case 'Z':
       emit(out, PcKey::TAB, PC_SHIFT);
