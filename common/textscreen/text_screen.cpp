@@ -23,7 +23,23 @@ constexpr uint8_t BLOCK_LOWER = 0xDC;
 constexpr uint8_t BLOCK_UPPER = 0xDF;
 constexpr uint8_t SHADOW_ATTRIBUTE = 0x15;
 
-constexpr uint32_t FONT_BYTES = 256 * SCREEN_FONT_HEIGHT;
+constexpr int FONT_CHARACTERS = 256;
+constexpr uint32_t FONT_BYTES = FONT_CHARACTERS * SCREEN_FONT_HEIGHT;
+// The graphics font's row count as the BIOS takes it: 2 is 25 rows.
+constexpr uint8_t GRAPHICS_FONT_25_ROWS = 2;
+constexpr uint8_t TEXT_MODE_80X25 = 0x03;
+
+// The cursor as a block of scan lines; bit 5 of the first hides it.
+constexpr uint8_t CURSOR_FIRST_LINE = 6;
+constexpr uint8_t CURSOR_LAST_LINE = 7;
+constexpr uint8_t CURSOR_HIDDEN = 0x20;
+
+// Fades move each component 2 steps a frame: out over 32 frames (to black
+// from any colour), in over 22 frames from 44 below the colour.
+constexpr int FADE_STEP = 2;
+constexpr int FADE_OUT_FRAMES = 32;
+constexpr int FADE_IN_FRAMES = 22;
+constexpr int COMPONENTS = 3;
 constexpr uint16_t GRAPHICS_CLEAR_BYTES = 64000;
 
 struct TextScreenState {
@@ -33,7 +49,8 @@ TextScreenState text_screen_state;
 
 // Byte offset of a cell's character (plane 0) or attribute (plane 1).
 long cell_offset(int x, int y, int plane) {
-  return static_cast<long>(y - 1) * 160 + static_cast<long>(x - 1) * 2 + plane;
+  return static_cast<long>(y - 1) * SCREEN_COLUMNS * SCREEN_CELL_BYTES +
+         static_cast<long>(x - 1) * SCREEN_CELL_BYTES + plane;
 }
 
 void write_cell_byte(long offset, uint8_t value) {
@@ -65,8 +82,8 @@ void wait_for_retrace_start() {
 
 }  // namespace
 
-const uint8_t TEXT_COLOUR_DAC_REGISTER[16] = {0,  1,  2,  3,  4,  5,  20, 7,
-                                              56, 57, 58, 59, 60, 61, 62, 63};
+const uint8_t TEXT_COLOUR_DAC_REGISTER[TEXT_COLOURS] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                        56, 57, 58, 59, 60, 61, 62, 63};
 
 const TextPalette DEFAULT_TEXT_PALETTE = {{{0, 0, 0},
                                            {0, 22, 35},
@@ -119,16 +136,16 @@ void fill_rect(int8_t x1, int8_t y1, int8_t x2, int8_t y2, uint8_t value, uint8_
 void put_text(int x, int y, const char* text, uint8_t attribute) {
   size_t length = std::strlen(text);
   if (length > MAX_TEXT_LENGTH) length = MAX_TEXT_LENGTH;
-  if (x == 0) x = 40 - static_cast<int>(length) / 2;
+  if (x == 0) x = SCREEN_COLUMNS / 2 - static_cast<int>(length) / 2;
   // Cells follow each other in memory, so a long text runs on into the next row.
   long offset = cell_offset(x, y, PLANE_CHARACTERS);
-  for (size_t i = 0; i < length; ++i, offset += 2) {
+  for (size_t i = 0; i < length; ++i, offset += SCREEN_CELL_BYTES) {
     write_cell_byte(offset, static_cast<uint8_t>(text[i]));
-    if (attribute != 0) write_cell_byte(offset + 1, attribute);
+    if (attribute != 0) write_cell_byte(offset + PLANE_ATTRIBUTES, attribute);
   }
 }
 
-void clear_screen() { fill_rect(1, 1, 80, 25, ' ', PLANE_CHARACTERS); }
+void clear_screen() { fill_rect(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, ' ', PLANE_CHARACTERS); }
 
 void draw_box(int x1, int y1, int x2, int y2) {
   for (int y = y1; y <= y2; ++y) {
@@ -164,9 +181,9 @@ void restore_screen() {
 
 void set_cursor_shape(int shown) {
   if (shown != 0) {
-    bios_set_cursor_shape(6, 7);
+    bios_set_cursor_shape(CURSOR_FIRST_LINE, CURSOR_LAST_LINE);
   } else {
-    bios_set_cursor_shape(0x20, 0);
+    bios_set_cursor_shape(CURSOR_HIDDEN, 0);
   }
 }
 
@@ -176,16 +193,16 @@ void load_screen_font(FontTarget target) {
   const FarPtr table = font_table();
   if (table.is_null()) return;
   if (target == FontTarget::TEXT) {
-    bios_load_text_font(table, 256, 0, SCREEN_FONT_HEIGHT, 0);
+    bios_load_text_font(table, FONT_CHARACTERS, 0, SCREEN_FONT_HEIGHT, 0);
   } else {
-    bios_set_graphics_font(table, 2, SCREEN_FONT_HEIGHT);
+    bios_set_graphics_font(table, GRAPHICS_FONT_25_ROWS, SCREEN_FONT_HEIGHT);
   }
 }
 
 void restore_text_mode() {
   bios_set_dac_register(0, 0, 0, 0);
   mem_fill(FarPtr{GRAPHICS_SEGMENT, 0}, 0, GRAPHICS_CLEAR_BYTES);
-  bios_set_video_mode(0x03);
+  bios_set_video_mode(TEXT_MODE_80X25);
 }
 
 void set_default_text_palette() { text_palette = DEFAULT_TEXT_PALETTE; }
@@ -193,7 +210,7 @@ void set_default_text_palette() { text_palette = DEFAULT_TEXT_PALETTE; }
 void apply_text_palette(const TextPalette& palette) {
   cpu_cli();
   wait_for_retrace_start();
-  for (int k = 0; k < 16; ++k) {
+  for (int k = 0; k < TEXT_COLOURS; ++k) {
     port_out8(VGA_DAC_WRITE_INDEX_PORT, TEXT_COLOUR_DAC_REGISTER[k]);
     port_out8(VGA_DAC_DATA_PORT, palette.colour[k].red);
     port_out8(VGA_DAC_DATA_PORT, palette.colour[k].green);
@@ -205,29 +222,31 @@ void apply_text_palette(const TextPalette& palette) {
 void fade_text_palette(FadeDirection direction) {
   if (direction == FadeDirection::OUT) {
     TextPalette work = text_palette;
-    for (int step = 0; step < 32; ++step) {
+    for (int step = 0; step < FADE_OUT_FRAMES; ++step) {
       for (TextColour& c : work.colour) {
-        uint8_t* parts[3] = {&c.red, &c.green, &c.blue};
+        uint8_t* parts[COMPONENTS] = {&c.red, &c.green, &c.blue};
         for (uint8_t* v : parts) {
-          if (*v > 1) *v = static_cast<uint8_t>(*v - 2);
+          if (*v >= FADE_STEP) *v = static_cast<uint8_t>(*v - FADE_STEP);
         }
       }
       apply_text_palette(work);
     }
     return;
   }
-  int start[16][3];
-  for (int k = 0; k < 16; ++k) {
-    start[k][0] = text_palette.colour[k].red - 44;
-    start[k][1] = text_palette.colour[k].green - 44;
-    start[k][2] = text_palette.colour[k].blue - 44;
+  constexpr int FADE_IN_DEPTH = FADE_IN_FRAMES * FADE_STEP;
+  int start[TEXT_COLOURS][COMPONENTS];
+  for (int k = 0; k < TEXT_COLOURS; ++k) {
+    start[k][0] = text_palette.colour[k].red - FADE_IN_DEPTH;
+    start[k][1] = text_palette.colour[k].green - FADE_IN_DEPTH;
+    start[k][2] = text_palette.colour[k].blue - FADE_IN_DEPTH;
   }
-  for (int step = 0; step < 22; ++step) {
+  for (int step = 0; step < FADE_IN_FRAMES; ++step) {
     TextPalette shown;
-    for (int k = 0; k < 16; ++k) {
-      uint8_t* out[3] = {&shown.colour[k].red, &shown.colour[k].green, &shown.colour[k].blue};
-      for (int c = 0; c < 3; ++c) {
-        start[k][c] += 2;
+    for (int k = 0; k < TEXT_COLOURS; ++k) {
+      uint8_t* out[COMPONENTS] = {&shown.colour[k].red, &shown.colour[k].green,
+                                  &shown.colour[k].blue};
+      for (int c = 0; c < COMPONENTS; ++c) {
+        start[k][c] += FADE_STEP;
         *out[c] = static_cast<uint8_t>(start[k][c] < 0 ? 0 : start[k][c]);
       }
     }

@@ -9,8 +9,10 @@ constexpr uint8_t PLANE_ATTRIBUTES = 1;
 
 constexpr int SCREEN_COLUMNS = 80;
 constexpr int SCREEN_ROWS = 25;
-constexpr uint16_t SCREEN_PAGE_BYTES = 4000;   // the visible page
-constexpr uint16_t SCREEN_SAVE_OFFSET = 4000;  // the save area right behind it
+constexpr int SCREEN_CELL_BYTES = 2;  // character, attribute
+constexpr uint16_t SCREEN_PAGE_BYTES =
+    SCREEN_COLUMNS * SCREEN_ROWS * SCREEN_CELL_BYTES;       // the visible page
+constexpr uint16_t SCREEN_SAVE_OFFSET = SCREEN_PAGE_BYTES;  // the save area right behind it
 constexpr int MAX_TEXT_LENGTH = 127;
 
 void fill_rect(int8_t x1, int8_t y1, int8_t x2, int8_t y2, uint8_t value, uint8_t plane);
@@ -30,16 +32,17 @@ void restore_text_mode();
 struct TextColour {
   uint8_t red, green, blue;
 };
+constexpr int TEXT_COLOURS = 16;
 struct TextPalette {
-  TextColour colour[16];
+  TextColour colour[TEXT_COLOURS];
 };
-static_assert(sizeof(TextPalette) == 48);
+static_assert(sizeof(TextPalette) == TEXT_COLOURS * sizeof(TextColour));
 extern const TextPalette DEFAULT_TEXT_PALETTE;
 extern const TextPalette STANDARD_TEXT_PALETTE;
 extern TextPalette text_palette;
 
 // DAC register that shows text colour k.
-extern const uint8_t TEXT_COLOUR_DAC_REGISTER[16];
+extern const uint8_t TEXT_COLOUR_DAC_REGISTER[TEXT_COLOURS];
 
 void set_default_text_palette();
 void apply_text_palette(const TextPalette& palette);
