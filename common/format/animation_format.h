@@ -16,9 +16,11 @@ constexpr size_t ZM_PALETTE_SIZE = 768;
 constexpr size_t ANIMATION_HEADER_SIZE = 906;
 constexpr size_t HDR_VERSION = 0;
 constexpr size_t HDR_SCREEN_FORMAT = 1;
-constexpr size_t HDR_UNUSED = 2;  // 4 bytes
+constexpr size_t HDR_UNUSED = 2;
+constexpr size_t HDR_UNUSED_SIZE = 4;
 constexpr size_t HDR_AUTHOR_CHECK = 6;
-constexpr size_t HDR_RESERVED = 8;  // 44 bytes
+constexpr size_t HDR_RESERVED = 8;
+constexpr size_t HDR_RESERVED_SIZE = 44;
 constexpr size_t HDR_TITLE = 52;
 constexpr size_t HDR_AUTHOR = 92;
 constexpr size_t HDR_PICTURE_COUNT = 132;
@@ -28,7 +30,7 @@ constexpr size_t HDR_PALETTE = 138;
 static_assert(HDR_PALETTE + ZM_PALETTE_SIZE == ANIMATION_HEADER_SIZE);
 
 // What the header probe reads: everything in front of the palette.
-constexpr size_t PROBE_SIZE = 138;
+constexpr size_t PROBE_SIZE = HDR_PALETTE;
 
 // Limits of the format.
 constexpr uint16_t ZM_MAX_PICTURES = 1000;
@@ -40,9 +42,9 @@ constexpr int16_t ZM_MAX_PICTURE_HEIGHT = 200;
 struct AnimationHeader {
   uint8_t version = 0;
   uint8_t screen_format = 0;
-  uint8_t unused[4] = {};
+  uint8_t unused[HDR_UNUSED_SIZE] = {};
   uint16_t author_check = 0;
-  uint8_t reserved[44] = {};
+  uint8_t reserved[HDR_RESERVED_SIZE] = {};
   uint8_t title[ZM_TEXT_FIELD_SIZE] = {};   // complemented
   uint8_t author[ZM_TEXT_FIELD_SIZE] = {};  // complemented
   uint16_t picture_count = 0;
@@ -134,7 +136,7 @@ constexpr int command_operand_count(uint16_t code) {
   switch (code) {
     case CMD_SKIP_FIVE:
     case CMD_FILL_RECT:
-      return 5;
+      return 5;  // a rectangle and its colour; the skip passes as many
     case CMD_TEXT:
     case CMD_CHAIN:
       return OPERANDS_ZERO_ENDED;
@@ -201,9 +203,9 @@ constexpr uint16_t author_check_sum(const uint8_t* stored_author, size_t field_s
 constexpr void decode_animation_header(const uint8_t* bytes, AnimationHeader& h) {
   h.version = bytes[HDR_VERSION];
   h.screen_format = bytes[HDR_SCREEN_FORMAT];
-  for (size_t i = 0; i < 4; ++i) h.unused[i] = bytes[HDR_UNUSED + i];
+  for (size_t i = 0; i < HDR_UNUSED_SIZE; ++i) h.unused[i] = bytes[HDR_UNUSED + i];
   h.author_check = read_le16(bytes + HDR_AUTHOR_CHECK);
-  for (size_t i = 0; i < 44; ++i) h.reserved[i] = bytes[HDR_RESERVED + i];
+  for (size_t i = 0; i < HDR_RESERVED_SIZE; ++i) h.reserved[i] = bytes[HDR_RESERVED + i];
   for (size_t i = 0; i < ZM_TEXT_FIELD_SIZE; ++i) {
     h.title[i] = bytes[HDR_TITLE + i];
     h.author[i] = bytes[HDR_AUTHOR + i];
@@ -218,9 +220,9 @@ constexpr void decode_animation_header(const uint8_t* bytes, AnimationHeader& h)
 constexpr void encode_animation_header(const AnimationHeader& h, uint8_t* bytes) {
   bytes[HDR_VERSION] = h.version;
   bytes[HDR_SCREEN_FORMAT] = h.screen_format;
-  for (size_t i = 0; i < 4; ++i) bytes[HDR_UNUSED + i] = h.unused[i];
+  for (size_t i = 0; i < HDR_UNUSED_SIZE; ++i) bytes[HDR_UNUSED + i] = h.unused[i];
   write_le16(bytes + HDR_AUTHOR_CHECK, h.author_check);
-  for (size_t i = 0; i < 44; ++i) bytes[HDR_RESERVED + i] = h.reserved[i];
+  for (size_t i = 0; i < HDR_RESERVED_SIZE; ++i) bytes[HDR_RESERVED + i] = h.reserved[i];
   for (size_t i = 0; i < ZM_TEXT_FIELD_SIZE; ++i) {
     bytes[HDR_TITLE + i] = h.title[i];
     bytes[HDR_AUTHOR + i] = h.author[i];

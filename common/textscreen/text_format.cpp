@@ -20,12 +20,17 @@ int place_field(char* out, const char* digits, int length, int width, bool left_
   return pos;
 }
 
+constexpr uint32_t DECIMAL_BASE = 10;
+// The longest 32-bit number, and room for a sign in front.
+constexpr int MAX_DIGITS = 10;
+constexpr int MAX_SIGNED_LENGTH = MAX_DIGITS + 1;
+
 int to_digits(char* buffer, uint32_t value) {
-  char reversed[10];
+  char reversed[MAX_DIGITS];
   int count = 0;
   do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
+    reversed[count++] = static_cast<char>('0' + value % DECIMAL_BASE);
+    value /= DECIMAL_BASE;
   } while (value != 0);
   for (int i = 0; i < count; ++i) buffer[i] = reversed[count - 1 - i];
   return count;
@@ -34,13 +39,13 @@ int to_digits(char* buffer, uint32_t value) {
 }  // namespace
 
 int format_unsigned(char* out, uint32_t value, int width, bool left_align) {
-  char digits[12];
+  char digits[MAX_DIGITS];
   const int length = to_digits(digits, value);
   return place_field(out, digits, length, width, left_align);
 }
 
 int format_signed(char* out, int32_t value, int width, bool left_align) {
-  char digits[12];
+  char digits[MAX_SIGNED_LENGTH];
   int length = 0;
   uint32_t magnitude = static_cast<uint32_t>(value);
   if (value < 0) {

@@ -40,8 +40,8 @@ bool picture_size_valid(int16_t width, int16_t height) {
 }
 
 LoadStatus load_clip(uint16_t handle, int j) {
-  uint8_t length_bytes[4];
-  if (!read_exactly(handle, length_bytes, 4)) return LOAD_FILE_ERROR;
+  uint8_t length_bytes[sizeof(uint32_t)];
+  if (!read_exactly(handle, length_bytes, sizeof length_bytes)) return LOAD_FILE_ERROR;
   const uint32_t length = read_le32(length_bytes);
   uint8_t spare = 0;
   if (!read_exactly(handle, &spare, 1)) return LOAD_FILE_ERROR;
@@ -107,10 +107,10 @@ LoadStatus load_body(uint16_t handle) {
   }
 
   for (int i = 0; i < h.picture_count; ++i) {
-    uint8_t side[2];
-    if (!read_exactly(handle, side, 2)) return LOAD_FILE_ERROR;
+    uint8_t side[sizeof(int16_t)];
+    if (!read_exactly(handle, side, sizeof side)) return LOAD_FILE_ERROR;
     animation.pictures.width[i] = static_cast<int16_t>(read_le16(side));
-    if (!read_exactly(handle, side, 2)) return LOAD_FILE_ERROR;
+    if (!read_exactly(handle, side, sizeof side)) return LOAD_FILE_ERROR;
     animation.pictures.height[i] = static_cast<int16_t>(read_le16(side));
     if (!picture_size_valid(animation.pictures.width[i], animation.pictures.height[i])) {
       return LOAD_FILE_ERROR;

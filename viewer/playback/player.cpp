@@ -36,7 +36,14 @@ struct PlayerState {
   char text[TEXT_BUFFER_SIZE] = {};
 };
 
-uint16_t entry_at(const PlayerState& s, uint32_t i) { return read_le16(s.list + 2 * i); }
+constexpr uint32_t ENTRY_BYTES = sizeof(uint16_t);
+// The most operand words a command takes (a rectangle and its colour).
+constexpr uint32_t MAX_OPERANDS = 5;
+constexpr uint16_t LOW_BYTE = 0xFF;
+// Text in mode 13h: 40 columns of the 8-pixel graphics font.
+constexpr uint16_t GRAPHICS_TEXT_COLUMNS = 40;
+
+uint16_t entry_at(const PlayerState& s, uint32_t i) { return read_le16(s.list + ENTRY_BYTES * i); }
 
 // Reads the n operands after the command; a command whose operands would run
 // past the end of the list takes the rest of the list and does nothing.
@@ -62,7 +69,7 @@ bool take_run(PlayerState& s, char* out, uint32_t capacity, uint32_t& run_length
   run_length = end - s.index - 1;
   uint32_t kept = run_length < capacity - 1 ? run_length : capacity - 1;
   for (uint32_t k = 0; k < kept; ++k)
-    out[k] = static_cast<char>(entry_at(s, s.index + 1 + k) & 0xFF);
+    out[k] = static_cast<char>(entry_at(s, s.index + 1 + k) & LOW_BYTE);
   out[kept] = '\0';
   s.index = end;
   return true;
@@ -94,7 +101,9 @@ void show_text(PlayerState& s) {
   uint32_t run_length = 0;
   if (!take_run(s, s.text, TEXT_BUFFER_SIZE, run_length)) return;
   auto length = static_cast<uint16_t>(std::strlen(s.text));
-  if (41 - length < s.text_column) s.text_column = static_cast<uint16_t>(41 - length);
+  // A text that would run past the last column moves left to end there.
+  const int last_start = GRAPHICS_TEXT_COLUMNS + 1 - length;
+  if (last_start < s.text_column) s.text_column = static_cast<uint16_t>(last_start);
   draw_text(s.text_column, s.text_row, s.text, s.text_colour);
 }
 
@@ -127,7 +136,8 @@ void wait_sound() {
 }
 
 void run_command(PlayerState& s, uint16_t code) {
-  uint16_t op[5] = {};
+  uint16_t op[MAX_OPERANDS] = {};
+  const auto operands = static_cast<uint32_t>(command_operand_count(code));
   switch (code) {
     case CMD_STOP_VERTICAL:
       s.picture.vertical = MOTION_NONE;
@@ -148,7 +158,7 @@ void run_command(PlayerState& s, uint16_t code) {
       s.picture.placement = PLACE_FREE;
       break;
     case CMD_SKIP_FIVE:
-      take_operands(s, 5, op);
+      take_operands(s, operands, op);
       break;
     case CMD_WAIT_KEY:
       while (!key_waiting()) keep_alive(s);
@@ -158,14 +168,14 @@ void run_command(PlayerState& s, uint16_t code) {
       show_text(s);
       break;
     case CMD_TEXT_STYLE:
-      if (take_operands(s, 3, op)) {
+      if (take_operands(s, operands, op)) {
         s.text_column = static_cast<uint16_t>(op[0] + 1);
         s.text_row = static_cast<uint16_t>(op[1] + 1);
-        s.text_colour = static_cast<uint8_t>(op[2] & 0xFF);
+        s.text_colour = static_cast<uint8_t>(op[2] & LOW_BYTE);
       }
       break;
     case CMD_POSITION:
-      if (take_operands(s, 2, op)) {
+      if (take_operands(s, operands, op)) {
         s.picture.x = static_cast<int16_t>(op[0]);
         s.picture.y = static_cast<int16_t>(op[1]);
         if (s.picture.placement == PLACE_CENTRED) s.picture.placement = PLACE_FREE;
@@ -193,36 +203,36 @@ void run_command(PlayerState& s, uint16_t code) {
       start_motion(s, s.picture.horizontal, MOTION_FORWARD);
       break;
     case CMD_SOUND_LOOP:
-      if (take_operands(s, 1, op) && static_cast<int16_t>(op[0]) != s.looping_clip) {
+      if (take_operands(s, operands, op) && static_cast<int16_t>(op[0]) != s.looping_clip) {
         s.looping_clip = static_cast<int16_t>(op[0]);
         start_clip(op[0]);
       }
       break;
     case CMD_SOUND_ONCE:
-      if (take_operands(s, 1, op)) {
+      if (take_operands(s, operands, op)) {
         start_clip(op[0]);
         s.looping_clip = NO_CLIP;
       }
       break;
     case CMD_FILL_RECT:
-      if (take_operands(s, 5, op)) {
-        fill_screen_rect(op[0], op[1], op[2], op[3], static_cast<uint8_t>(op[4] & 0xFF));
+      if (take_operands(s, operands, op)) {
+        fill_screen_rect(op[0], op[1], op[2], op[3], static_cast<uint8_t>(op[4] & LOW_BYTE));
       }
       break;
     case CMD_SPEED_DEFAULT:
-      change_speed(0);
+      change_speed(SPEED_TO_DEFAULT);
       break;
     case CMD_SPEED_SLOWEST:
-      change_speed(2);
+      change_speed(SPEED_TO_SLOWEST);
       break;
     case CMD_SPEED_FASTEST:
-      change_speed(-2);
+      change_speed(SPEED_TO_FASTEST);
       break;
     case CMD_SPEED_SLOWER:
-      change_speed(1);
+      change_speed(SPEED_SLOWER);
       break;
     case CMD_SPEED_FASTER:
-      change_speed(-1);
+      change_speed(SPEED_FASTER);
       break;
     case CMD_WAIT_SOUND:
       wait_sound();
@@ -280,19 +290,19 @@ void act_on_key(PlayerState& s, KeyCode key) {
       s.result = PLAY_ESCAPED;
       break;
     case '+':
-      change_speed(-1);
+      change_speed(SPEED_FASTER);
       break;
     case '-':
-      change_speed(1);
+      change_speed(SPEED_SLOWER);
       break;
     case '*':
-      change_speed(-2);
+      change_speed(SPEED_TO_FASTEST);
       break;
     case '/':
-      change_speed(2);
+      change_speed(SPEED_TO_SLOWEST);
       break;
     case '=':
-      change_speed(0);
+      change_speed(SPEED_TO_DEFAULT);
       break;
     case KEY_F10:
       shell_out();
@@ -306,7 +316,7 @@ void act_on_key(PlayerState& s, KeyCode key) {
 bool open_list(PlayerState& s) {
   if (animation.frame_list.is_null() || animation.header.frame_list_length == 0) return false;
   uint32_t start = linear_address(animation.frame_list);
-  uint32_t room = (MEMORY_SIZE - start) / 2;
+  uint32_t room = (MEMORY_SIZE - start) / ENTRY_BYTES;
   s.list = mem_at(animation.frame_list);
   s.length = animation.header.frame_list_length < room ? animation.header.frame_list_length : room;
   return s.length > 0;

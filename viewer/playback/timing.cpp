@@ -11,15 +11,23 @@ void reset_timing_state() { timing = TimingState{}; }
 
 namespace {
 constexpr uint16_t CALIBRATION_MS = 200;
-constexpr int32_t HUNDREDTHS_PER_HOUR = 360000;
+constexpr int32_t HUNDREDTHS_PER_SECOND = 100;
+constexpr int32_t HUNDREDTHS_PER_MINUTE = 60 * HUNDREDTHS_PER_SECOND;
+constexpr int32_t HUNDREDTHS_PER_HOUR = 60 * HUNDREDTHS_PER_MINUTE;
+constexpr int32_t HOURS_PER_DAY = 24;
+// The calibration wait in hundredths: the factor is what it should have
+// taken over what it took.
+constexpr float CALIBRATION_HUNDREDTHS = CALIBRATION_MS / 10.0f;
+constexpr float LONGEST_DELAY_MS = 65535.0f;
 constexpr uint8_t SLOWEST_SPEED_INDEX = SPEED_STEPS - 1;
 }  // namespace
 
 int32_t elapsed_hundredths(const DosTime& t0, const DosTime& t1) {
   int32_t hours = int32_t{t1.hour} - int32_t{t0.hour};
-  if (hours < 0) hours += 24;  // the wait crossed midnight
-  int32_t elapsed = hours * HUNDREDTHS_PER_HOUR + (int32_t{t1.minute} - t0.minute) * 6000 +
-                    (int32_t{t1.second} - t0.second) * 100 +
+  if (hours < 0) hours += HOURS_PER_DAY;  // the wait crossed midnight
+  int32_t elapsed = hours * HUNDREDTHS_PER_HOUR +
+                    (int32_t{t1.minute} - t0.minute) * HUNDREDTHS_PER_MINUTE +
+                    (int32_t{t1.second} - t0.second) * HUNDREDTHS_PER_SECOND +
                     (int32_t{t1.hundredths} - t0.hundredths);
   return elapsed;
 }
@@ -30,32 +38,32 @@ void calibrate_delay() {
   DosTime t1 = dos_get_time();
   int32_t elapsed = elapsed_hundredths(t0, t1);
   if (elapsed == 0) elapsed = 1;
-  timing.delay_factor = 20.0f / static_cast<float>(elapsed);
+  timing.delay_factor = CALIBRATION_HUNDREDTHS / static_cast<float>(elapsed);
 }
 
 void corrected_delay(uint16_t nominal_ms) {
   float ms = static_cast<float>(nominal_ms) * timing.delay_factor;
   // A factor from a clock that ran backwards must not turn into a huge wait.
   if (!(ms > 0.0f)) ms = 0.0f;
-  if (ms >= 65535.0f) ms = 65535.0f;
+  if (ms >= LONGEST_DELAY_MS) ms = LONGEST_DELAY_MS;
   delay(static_cast<uint16_t>(ms));
 }
 
 void change_speed(int step) {
   switch (step) {
-    case -2:
+    case SPEED_TO_FASTEST:
       timing.speed_index = 0;
       break;
-    case -1:
+    case SPEED_FASTER:
       if (timing.speed_index > 0) --timing.speed_index;
       break;
-    case 0:
+    case SPEED_TO_DEFAULT:
       timing.speed_index = DEFAULT_SPEED_INDEX;
       break;
-    case 1:
+    case SPEED_SLOWER:
       if (timing.speed_index < SLOWEST_SPEED_INDEX) ++timing.speed_index;
       break;
-    case 2:
+    case SPEED_TO_SLOWEST:
       timing.speed_index = SLOWEST_SPEED_INDEX;
       break;
     default:

@@ -8,7 +8,7 @@ extern const uint8_t SPEED_TABLE[SPEED_STEPS];
 
 struct TimingState {
   uint8_t speed_index = DEFAULT_SPEED_INDEX;
-  uint8_t speed_value = 100;
+  uint8_t speed_value = 100;  // SPEED_TABLE[DEFAULT_SPEED_INDEX]
   float delay_factor = 1.0f;
 };
 extern TimingState timing;
@@ -20,4 +20,10 @@ struct DosTime;
 int32_t elapsed_hundredths(const DosTime& t0, const DosTime& t1);
 void calibrate_delay();
 void corrected_delay(uint16_t nominal_ms);
+// change_speed's steps through SPEED_TABLE (index 0, no delay, is fastest).
+constexpr int SPEED_TO_FASTEST = -2;
+constexpr int SPEED_FASTER = -1;
+constexpr int SPEED_TO_DEFAULT = 0;
+constexpr int SPEED_SLOWER = 1;
+constexpr int SPEED_TO_SLOWEST = 2;
 void change_speed(int step);

@@ -136,23 +136,23 @@ BrowserResult act_on_key(KeyCode key) {
       if (b.file_info_enabled == 0) clear_file_info();
       break;
     case '+':
-      change_speed(-1);
+      change_speed(SPEED_FASTER);
       draw_speed_bar();
       break;
     case '-':
-      change_speed(1);
+      change_speed(SPEED_SLOWER);
       draw_speed_bar();
       break;
     case '*':
-      change_speed(-2);
+      change_speed(SPEED_TO_FASTEST);
       draw_speed_bar();
       break;
     case '/':
-      change_speed(2);
+      change_speed(SPEED_TO_SLOWEST);
       draw_speed_bar();
       break;
     case '=':
-      change_speed(0);
+      change_speed(SPEED_TO_DEFAULT);
       draw_speed_bar();
       break;
     default:
