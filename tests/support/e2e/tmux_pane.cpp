@@ -1,7 +1,5 @@
 #include "tests/support/e2e/tmux_pane.h"
 
-#include <unistd.h>
-
 #include "tests/support/e2e/host_files.h"
 #include "tests/support/e2e/process.h"
 
@@ -9,23 +7,20 @@ namespace {
 constexpr double TMUX_COMMAND_SECONDS = 10;
 }  // namespace
 
-TmuxPane::TmuxPane() {
-  static int serial = 0;
-  socket_ = "zmpane-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-}
+TmuxPane::TmuxPane() : socket_(socket_folder_.path("tmux")) {}
 
 TmuxPane::~TmuxPane() { tmux({"kill-server"}); }
 
 bool TmuxPane::start(const std::string& shell_command, int columns, int rows) {
   RunResult r = run_program("tmux",
-                            {"-f", "/dev/null", "-L", socket_, "new-session", "-d", "-x",
+                            {"-f", "/dev/null", "-S", socket_, "new-session", "-d", "-x",
                              std::to_string(columns), "-y", std::to_string(rows), shell_command},
                             "", {}, TMUX_COMMAND_SECONDS);
   return r.status == 0;
 }
 
 std::string TmuxPane::tmux(const std::vector<std::string>& args) const {
-  std::vector<std::string> all = {"-L", socket_};
+  std::vector<std::string> all = {"-S", socket_};
   all.insert(all.end(), args.begin(), args.end());
   return run_program("tmux", all, "", {}, TMUX_COMMAND_SECONDS).out;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // A terminal of our own: a tmux server on a private socket with one pane,
 // keys from send-keys, the screen from capture-pane. Every tmux command
-// runs under a time limit; the server goes with the object.
+// runs under a time limit; the server and its socket go with the object.
 #include <string>
 #include <vector>
+
+#include "tests/support/e2e/temp_folder.h"
 
 class TmuxPane {
  public:
@@ -33,5 +35,6 @@ class TmuxPane {
   bool stops_showing(const std::string& text, double seconds) const;
 
  private:
+  TempFolder socket_folder_;
   std::string socket_;
 };
