@@ -98,8 +98,8 @@ TEST_F(BrowserRun, ListsFilmsSortedWithSizesThenTheFolders) {
   // ending at column 76.
   std::vector<std::vector<int>> attr = attributes(read_text(dir_.path("attr.txt")));
   ASSERT_EQ(attr.size(), 25u);
-  for (int x = 7; x <= 22; ++x) EXPECT_EQ(attr[5][size_t(x - 1)], 0x4F) << x;
-  for (int x = 7; x <= 22; ++x) EXPECT_EQ(attr[6][size_t(x - 1)], 0x70) << x;
+  for (int x = 7; x <= 22; ++x) EXPECT_EQ(attr.at(5).at(size_t(x - 1)), 0x4F) << x;
+  for (int x = 7; x <= 22; ++x) EXPECT_EQ(attr.at(6).at(size_t(x - 1)), 0x70) << x;
   std::string title = TITLE, author = AUTHOR;
   EXPECT_EQ(cells(rows[17], 77 - int(title.size()), int(title.size()) + 4), title + "    ");
   EXPECT_EQ(cells(rows[18], 73 - int(author.size()), int(author.size()) + 4), "(c) " + author);
@@ -127,7 +127,7 @@ TEST_F(BrowserRun, EnterPlaysTheCursorFilmAndEscQuits) {
   EXPECT_EQ(cells(rows[5], 8, 14), listed_file("ALPHA", size_of(films_[0])));
   std::vector<std::vector<int>> attr = attributes(read_text(dir_.path("back-attr.txt")));
   ASSERT_EQ(attr.size(), 25u);
-  EXPECT_EQ(attr[5][7], 0x4F);
+  EXPECT_EQ(attr.at(5).at(7), 0x4F);
 
   // Esc ends the program: nothing of the script after it happens.
   EXPECT_FALSE(file_exists(dir_.path("late.txt")));
@@ -198,8 +198,8 @@ TEST(TaggedSequence, PlaysTheTaggedFilmsInListingOrder) {
   EXPECT_EQ(cells(rows[7], 8, 1), "C");
   std::vector<std::vector<int>> attr = attributes(read_text(dir.path("back-attr.txt")));
   ASSERT_EQ(attr.size(), 25u);
-  for (size_t row : {5, 6}) EXPECT_EQ(attr[row][7], 0x70) << row;  // untagged, no bar
-  EXPECT_EQ(attr[7][7], 0x4F);                                     // the bar, untagged
+  for (size_t row : {5, 6}) EXPECT_EQ(attr.at(row).at(7), 0x70) << row;  // untagged, no bar
+  EXPECT_EQ(attr.at(7).at(7), 0x4F);                                     // the bar, untagged
 }
 
 }  // namespace
