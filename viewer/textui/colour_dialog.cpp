@@ -17,6 +17,18 @@ constexpr int SHADOW_COLOUR = 5;
 constexpr int BACKGROUND_COLOUR = 1;
 constexpr int COMPONENT_LABELS_TEXT = 11;
 
+// The cells: a row a group, a column a component (red, green, blue).
+constexpr int COMPONENTS = 3;
+constexpr int CELL_WIDTH = 3, CELL_STEP = 4;
+constexpr int FIRST_CELL_COLUMN = 26, FIRST_CELL_ROW = 6;
+constexpr int LAST_CELL_ROW = FIRST_CELL_ROW + COLOUR_CELLS / COMPONENTS - 1;
+constexpr int COMPONENT_LABELS_COLUMN = 27;
+
+// The dialog's area, the group names' band and where the texts start.
+constexpr int DIALOG_LEFT = 1, DIALOG_TOP = 5, DIALOG_RIGHT = 75, DIALOG_BOTTOM = 17;
+constexpr int GROUP_NAMES_RIGHT = 26, GROUP_NAMES_BOTTOM = 10;
+constexpr int TEXT_COLUMN = 10;
+
 constexpr uint8_t STEP = 3;
 constexpr uint8_t HIGHEST_BEFORE_STEP = 60;
 constexpr uint8_t LOWEST_BEFORE_STEP = 2;
@@ -33,7 +45,7 @@ uint8_t& component(TextPalette& palette, int colour, int part) {
 
 // The shadow colour follows the background at two thirds of its intensity.
 void derive_shadow(TextPalette& palette) {
-  for (int part = 0; part < 3; ++part) {
+  for (int part = 0; part < COMPONENTS; ++part) {
     component(palette, SHADOW_COLOUR, part) =
         static_cast<uint8_t>(2 * (component(palette, BACKGROUND_COLOUR, part) / 3));
   }
@@ -42,23 +54,25 @@ void derive_shadow(TextPalette& palette) {
 }  // namespace
 
 void highlight_colour_cell(int cell, bool on) {
-  const int x = 4 * (cell % 3) + 26;
-  const int y = cell / 3 + 6;
-  fill(x, y, x + 2, y, on ? ATTR_SELECTED : ATTR_BACKGROUND, PLANE_ATTRIBUTES);
+  const int x = CELL_STEP * (cell % COMPONENTS) + FIRST_CELL_COLUMN;
+  const int y = cell / COMPONENTS + FIRST_CELL_ROW;
+  fill(x, y, x + CELL_WIDTH - 1, y, on ? ATTR_SELECTED : ATTR_BACKGROUND, PLANE_ATTRIBUTES);
 }
 
 void colour_dialog() {
   save_screen();
   TextPalette work = text_palette;
 
-  fill(1, 5, 75, 17, ' ', PLANE_CHARACTERS);
-  fill(1, 5, 75, 17, ATTR_BACKGROUND, PLANE_ATTRIBUTES);
-  fill(1, 5, 26, 10, ATTR_GROUP_NAMES, PLANE_ATTRIBUTES);
+  fill(DIALOG_LEFT, DIALOG_TOP, DIALOG_RIGHT, DIALOG_BOTTOM, ' ', PLANE_CHARACTERS);
+  fill(DIALOG_LEFT, DIALOG_TOP, DIALOG_RIGHT, DIALOG_BOTTOM, ATTR_BACKGROUND, PLANE_ATTRIBUTES);
+  fill(DIALOG_LEFT, DIALOG_TOP, GROUP_NAMES_RIGHT, GROUP_NAMES_BOTTOM, ATTR_GROUP_NAMES,
+       PLANE_ATTRIBUTES);
   for (int i = 0; i < COMPONENT_LABELS_TEXT; ++i) {
-    put_text(10, 6 + i, colour_dialog_text(language, i), KEEP_ATTRIBUTES);
+    put_text(TEXT_COLUMN, FIRST_CELL_ROW + i, colour_dialog_text(language, i), KEEP_ATTRIBUTES);
   }
-  for (int row = 6; row <= 9; ++row) {
-    put_text(27, row, colour_dialog_text(language, COMPONENT_LABELS_TEXT), KEEP_ATTRIBUTES);
+  for (int row = FIRST_CELL_ROW; row <= LAST_CELL_ROW; ++row) {
+    put_text(COMPONENT_LABELS_COLUMN, row, colour_dialog_text(language, COMPONENT_LABELS_TEXT),
+             KEEP_ATTRIBUTES);
   }
 
   int q = 0;
@@ -67,13 +81,13 @@ void colour_dialog() {
     highlight_colour_cell(q, true);
     key = read_key();
     highlight_colour_cell(q, false);
-    uint8_t& selected = component(work, GROUP_COLOUR[q / 3], q % 3);
+    uint8_t& selected = component(work, GROUP_COLOUR[q / COMPONENTS], q % COMPONENTS);
     switch (key) {
       case KEY_UP:
-        if (q > 2) q -= 3;
+        if (q >= COMPONENTS) q -= COMPONENTS;
         break;
       case KEY_DOWN:
-        if (q < 9) q += 3;
+        if (q < COLOUR_CELLS - COMPONENTS) q += COMPONENTS;
         break;
       case KEY_LEFT:
         if (q > 0) --q;
@@ -90,7 +104,7 @@ void colour_dialog() {
           if (selected <= LOWEST_BEFORE_STEP) break;
           selected = static_cast<uint8_t>(selected - STEP);
         }
-        if (q / 3 == 0) derive_shadow(work);
+        if (q / COMPONENTS == 0) derive_shadow(work);
         apply_text_palette(work);
         break;
       }
