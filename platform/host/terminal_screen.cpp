@@ -7,9 +7,32 @@
 namespace {
 
 constexpr uint8_t UPPER_HALF_BLOCK = 0xDF;
+// A cell of the terminal shows two pixel rows, one in each half.
+constexpr int PIXEL_ROWS_PER_CELL = 2;
+// The picture's width and height at 4:3.
+constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
+
+constexpr int RED_SHIFT = 16, GREEN_SHIFT = 8;
+constexpr uint32_t COMPONENT_MASK = 0xFF;
+constexpr int TEXT_COLOURS = 16;
+constexpr int ATTRIBUTE_OFFSET = 1;  // in a cell, after the character
+constexpr uint8_t FOREGROUND_MASK = 0x0F;
+constexpr int BACKGROUND_SHIFT = 4;
+// Room for any unsigned number in decimal.
+constexpr size_t NUMBER_DIGITS = 12;
+constexpr size_t UTF8_MAX_BYTES = 4;
+// C0 controls, DEL and the C1 controls: never sent to the terminal.
+constexpr char32_t FIRST_PRINTABLE = 0x20, DELETE = 0x7F, FIRST_AFTER_C1 = 0xA0;
+
+uint32_t red_of(uint32_t c) { return (c >> RED_SHIFT) & COMPONENT_MASK; }
+uint32_t green_of(uint32_t c) { return (c >> GREEN_SHIFT) & COMPONENT_MASK; }
+uint32_t blue_of(uint32_t c) { return c & COMPONENT_MASK; }
+uint32_t rgb_of(uint32_t r, uint32_t g, uint32_t b) {
+  return (r << RED_SHIFT) | (g << GREEN_SHIFT) | b;
+}
 
 uint32_t rgb(const DacColour& c) {
-  return (uint32_t{dac_to_8bit(c.r)} << 16) | (uint32_t{dac_to_8bit(c.g)} << 8) | dac_to_8bit(c.b);
+  return rgb_of(dac_to_8bit(c.r), dac_to_8bit(c.g), dac_to_8bit(c.b));
 }
 
 void resize(TerminalGrid& grid, int columns, int rows) {
@@ -20,18 +43,18 @@ void resize(TerminalGrid& grid, int columns, int rows) {
 }
 
 void append_number(std::string& out, unsigned value) {
-  char digits[12];
+  char digits[NUMBER_DIGITS];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, result.ptr);
 }
 
 void append_colour(std::string& out, const char* selector, uint32_t colour) {
   out += selector;
-  append_number(out, (colour >> 16) & 0xFF);
+  append_number(out, red_of(colour));
   out += ';';
-  append_number(out, (colour >> 8) & 0xFF);
+  append_number(out, green_of(colour));
   out += ';';
-  append_number(out, colour & 0xFF);
+  append_number(out, blue_of(colour));
 }
 
 }  // namespace
@@ -39,16 +62,17 @@ void append_colour(std::string& out, const char* selector, uint32_t colour) {
 void terminal_compose_text(const uint8_t* text_memory, const DacColour* dac, int columns, int rows,
                            TerminalGrid& out) {
   resize(out, columns, rows);
-  uint32_t colours[16];
-  for (uint8_t k = 0; k < 16; ++k) colours[k] = rgb(dac[vga_text_colour_register(k)]);
+  uint32_t colours[TEXT_COLOURS];
+  for (uint8_t k = 0; k < TEXT_COLOURS; ++k) colours[k] = rgb(dac[vga_text_colour_register(k)]);
   int shown_rows = rows < TEXT_ROWS ? rows : TEXT_ROWS;
   int shown_columns = columns < TEXT_COLUMNS ? columns : TEXT_COLUMNS;
   for (int y = 0; y < shown_rows; ++y) {
     for (int x = 0; x < shown_columns; ++x) {
-      const uint8_t* cell = text_memory + (y * TEXT_COLUMNS + x) * 2;
+      const uint8_t* cell = text_memory + (y * TEXT_COLUMNS + x) * TEXT_CELL_BYTES;
+      const uint8_t attribute = cell[ATTRIBUTE_OFFSET];
       // Attribute bit 7 is a bright background, as the display renders it.
-      out.cells[static_cast<size_t>(y * columns + x)] =
-          TerminalCell{cell[0], colours[cell[1] & 0x0F], colours[cell[1] >> 4]};
+      out.cells[static_cast<size_t>(y * columns + x)] = TerminalCell{
+          cell[0], colours[attribute & FOREGROUND_MASK], colours[attribute >> BACKGROUND_SHIFT]};
     }
   }
 }
@@ -56,10 +80,10 @@ void terminal_compose_text(const uint8_t* text_memory, const DacColour* dac, int
 void terminal_graphics_size(int columns, int rows, int* width, int* pixel_rows) {
   // A half-block pixel is about square, so 4:3 is width : pixel rows.
   int w = columns < GRAPHICS_WIDTH ? columns : GRAPHICS_WIDTH;
-  int h = w * 3 / 4;
-  if (h > 2 * rows) {
-    h = 2 * rows;
-    w = h * 4 / 3;
+  int h = w * ASPECT_HEIGHT / ASPECT_WIDTH;
+  if (h > PIXEL_ROWS_PER_CELL * rows) {
+    h = PIXEL_ROWS_PER_CELL * rows;
+    w = h * ASPECT_WIDTH / ASPECT_HEIGHT;
   }
   *width = w > 0 ? w : 0;
   *pixel_rows = h > 0 ? h : 0;
@@ -71,13 +95,13 @@ void terminal_compose_graphics(const uint8_t* frame_buffer, const DacColour* dac
   int width, height;
   terminal_graphics_size(columns, rows, &width, &height);
   if (width == 0 || height == 0) return;
-  uint32_t palette[256];
-  for (int i = 0; i < 256; ++i) palette[i] = rgb(dac[i]);
-  for (int cy = 0; cy * 2 < height; ++cy) {
+  uint32_t palette[DAC_COLOURS];
+  for (int i = 0; i < DAC_COLOURS; ++i) palette[i] = rgb(dac[i]);
+  for (int cy = 0; cy * PIXEL_ROWS_PER_CELL < height; ++cy) {
     for (int x = 0; x < width; ++x) {
-      uint32_t pair[2] = {0, 0};
-      for (int half = 0; half < 2; ++half) {
-        int py = cy * 2 + half;
+      uint32_t pair[PIXEL_ROWS_PER_CELL] = {0, 0};
+      for (int half = 0; half < PIXEL_ROWS_PER_CELL; ++half) {
+        int py = cy * PIXEL_ROWS_PER_CELL + half;
         if (py >= height) break;
         // Average the source box so thin lines do not vanish in the reduction.
         int x0 = x * GRAPHICS_WIDTH / width, x1 = (x + 1) * GRAPHICS_WIDTH / width;
@@ -88,13 +112,13 @@ void terminal_compose_graphics(const uint8_t* frame_buffer, const DacColour* dac
         for (int sy = y0; sy < y1; ++sy) {
           for (int sx = x0; sx < x1; ++sx) {
             uint32_t c = palette[frame_buffer[sy * GRAPHICS_WIDTH + sx]];
-            r += (c >> 16) & 0xFF;
-            g += (c >> 8) & 0xFF;
-            b += c & 0xFF;
+            r += red_of(c);
+            g += green_of(c);
+            b += blue_of(c);
             ++n;
           }
         }
-        pair[half] = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+        pair[half] = rgb_of(r / n, g / n, b / n);
       }
       out.cells[static_cast<size_t>(cy * columns + x)] =
           TerminalCell{UPPER_HALF_BLOCK, pair[0], pair[1]};
@@ -148,10 +172,10 @@ void terminal_append_character(std::string& out, uint8_t character) {
   char32_t code = CP437_TO_UNICODE[character];
   // The table never maps to a control character; should it ever, a
   // terminal must still not see one.
-  if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+  if (code < FIRST_PRINTABLE || (code >= DELETE && code < FIRST_AFTER_C1)) {
     out += '?';
     return;
   }
-  char utf8[4];
+  char utf8[UTF8_MAX_BYTES];
   out.append(utf8, static_cast<size_t>(cp437_to_utf8(character, utf8)));
 }
