@@ -23,16 +23,25 @@ bool has_display_variable() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// The first window size: the largest half-step multiple of 640 x 480 that
-// leaves some of the desktop free.
+// The first window size: the largest half-step multiple of 640 x 480, from
+// three times down to one and a half, that takes at most 85% of the desktop.
+constexpr int LARGEST_HALF_STEPS = 6;
+constexpr int SMALLEST_HALF_STEPS = 3;
+constexpr int HALF_STEPS_PER_SIZE = 2;
+constexpr int DESKTOP_SHARE_PERCENT = 85;
+constexpr int PERCENT = 100;
+constexpr Uint8 OPAQUE = 255;
+
 void initial_size(int* width, int* height) {
   *width = WINDOW_LOGICAL_WIDTH;
   *height = WINDOW_LOGICAL_HEIGHT;
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return;
-  for (int half_steps = 6; half_steps > 2; --half_steps) {
-    int w = WINDOW_LOGICAL_WIDTH * half_steps / 2, h = WINDOW_LOGICAL_HEIGHT * half_steps / 2;
-    if (w * 100 <= desktop.w * 85 && h * 100 <= desktop.h * 85) {
+  for (int half_steps = LARGEST_HALF_STEPS; half_steps >= SMALLEST_HALF_STEPS; --half_steps) {
+    int w = WINDOW_LOGICAL_WIDTH * half_steps / HALF_STEPS_PER_SIZE;
+    int h = WINDOW_LOGICAL_HEIGHT * half_steps / HALF_STEPS_PER_SIZE;
+    if (w * PERCENT <= desktop.w * DESKTOP_SHARE_PERCENT &&
+        h * PERCENT <= desktop.h * DESKTOP_SHARE_PERCENT) {
       *width = w;
       *height = h;
       return;
@@ -142,7 +151,7 @@ class WindowBackend final : public DisplayBackend {
   }
 
   void present() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, OPAQUE);
     SDL_RenderClear(renderer_);
     if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
