@@ -1,20 +1,13 @@
 #include "tests/support/test_machine.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include "viewer/shell/viewer_state.h"
 
 namespace fs = std::filesystem;
 
 TestMachine::TestMachine(uint32_t heap_kb) {
-  // A name that fits 8.3, so the folder's DOS name does not hang on the
-  // aliases of whatever else the temporary folder holds at the moment.
-  std::string pattern = (fs::temp_directory_path() / "zmXXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
   MachineConfig machine;
   machine.clock = ClockMode::SIMULATED;
   machine.heap_kb = heap_kb;
@@ -30,10 +23,7 @@ TestMachine::TestMachine(uint32_t heap_kb) {
   reset_viewer_state();
 }
 
-TestMachine::~TestMachine() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+TestMachine::~TestMachine() = default;
 
 std::string TestMachine::host_path(const std::string& relative) const {
   return (fs::path(root_) / relative).string();

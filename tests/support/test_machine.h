@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host/boot.h"
+#include "tests/support/e2e/temp_folder.h"
 
 // The BIOS clock starts where every simulated run starts it.
 constexpr int64_t TEST_START_TICKS = SIMULATED_START_TICKS;
@@ -25,5 +26,6 @@ class TestMachine {
   bool file_exists(const std::string& relative) const;
 
  private:
-  std::string root_;
+  TempFolder folder_;
+  std::string root_ = folder_.root();
 };
