@@ -11,7 +11,9 @@
 #include "platform/bios/keyboard_bios.h"
 #include "platform/dos/dos_boot.h"
 #include "platform/host/entry.h"
+#include "tests/support/e2e/host_files.h"
 #include "tests/support/e2e/process.h"
+#include "tests/support/e2e/temp_folder.h"
 
 namespace {
 HostOptions parse_ok(const std::vector<std::string>& args,
@@ -163,16 +165,10 @@ TEST(PlatformMain, VersionHelpAndARun) {
 }
 
 TEST(PlatformMain, ScriptedKeysThenSwitchOffEndsWithStatusZero) {
-  std::string script =
-      (std::filesystem::temp_directory_path() / ("zm-script-" + std::to_string(getpid()))).string();
-  {
-    FILE* f = fopen(script.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("key a\nwait 1000\nkey F1\n", f);
-    fclose(f);
-  }
+  TempFolder folder;
+  const std::string script = folder.path("run.txt");
+  write_file(script, "key a\nwait 1000\nkey F1\n");
   RunResult r = run_child({"--display=none", "--script=" + script}, echo_keys);
-  std::filesystem::remove(script);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1e61\n3b00\n");
   EXPECT_TRUE(r.err.empty()) << r.err;
