@@ -15,7 +15,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_boot.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/e2e/process.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "tests/support/forked_run.h"
+#include "tests/support/e2e/process.h"
 #include "tests/support/test_machine.h"
 
 namespace {

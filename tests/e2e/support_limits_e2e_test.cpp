@@ -83,6 +83,26 @@ TEST(RunInChild, TheBodysResultIsTheStatusAndItsOutputIsCaught) {
   EXPECT_TRUE(hung.timed_out);
 }
 
+TEST(RunForked, TheReportComesBackAndAHangIsCutAtTheLimit) {
+  ForkedResult r = run_forked(5, [](const ReportFunction& report) {
+    report("found ");
+    report("this");
+    return 3;
+  });
+  EXPECT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.report, "found this");
+  auto start = Clock::now();
+  ForkedResult hung = run_forked(0.3, [](const ReportFunction& report) {
+    report("before");
+    for (;;) pause();
+    return 0;
+  });
+  EXPECT_LT(seconds_since(start), 3);
+  EXPECT_FALSE(hung.finished);
+  EXPECT_EQ(hung.report, "before");
+}
+
 TEST(HostFiles, ReadsAreBoundedAndAFifoWithoutWriterDoesNotHang) {
   TempFolder folder;
   write_file(folder.path("text"), "one\ntwo\nthree");

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/host/os/host_replace.h"
+#include "tests/support/e2e/temp_folder.h"
 
 namespace {
 
@@ -25,14 +26,6 @@ constexpr unsigned HANG_LIMIT_SECONDS = 20;
 
 class TempTree {
  public:
-  TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "zmbXXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) base_ = pattern;
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
   std::string path(const std::string& relative) const { return base_ + "/" + relative; }
   void write(const std::string& relative, const std::string& text) const {
     fs::create_directories(fs::path(path(relative)).parent_path());
@@ -44,7 +37,8 @@ class TempTree {
   }
 
  private:
-  std::string base_;
+  TempFolder folder_;
+  std::string base_ = folder_.root();
 };
 
 std::string read_all(const HostFile& file) {

@@ -13,10 +13,11 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/e2e/process.h"
+
 namespace {
 constexpr int64_t NS_PER_MS = 1000 * 1000;
-constexpr auto CHILD_TIME_LIMIT = std::chrono::seconds(10);
-constexpr auto CHILD_POLL_INTERVAL = std::chrono::milliseconds(5);
+constexpr double CHILD_TIME_LIMIT_SECONDS = 10;
 constexpr int CHILD_PASSED = 0;
 constexpr int CHILD_FAILED = 1;
 
@@ -26,21 +27,11 @@ void count_signal(int) { g_signals_taken.fetch_add(1); }
 // Runs `body` in a child; true when it ended with CHILD_PASSED in time.
 template <typename F>
 ::testing::AssertionResult passes_in_a_child(F body) {
-  pid_t pid = fork();
-  if (pid < 0) return ::testing::AssertionFailure() << "fork failed";
-  if (pid == 0) _exit(body() ? CHILD_PASSED : CHILD_FAILED);
-  auto deadline = std::chrono::steady_clock::now() + CHILD_TIME_LIMIT;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return ::testing::AssertionFailure() << "still running after the time limit";
-    }
-    std::this_thread::sleep_for(CHILD_POLL_INTERVAL);
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != CHILD_PASSED)
-    return ::testing::AssertionFailure() << "the child failed, status " << status;
+  RunResult r =
+      run_in_child([&] { return body() ? CHILD_PASSED : CHILD_FAILED; }, CHILD_TIME_LIMIT_SECONDS);
+  if (r.timed_out) return ::testing::AssertionFailure() << "still running after the time limit";
+  if (r.status != CHILD_PASSED)
+    return ::testing::AssertionFailure() << "the child failed, status " << r.status << r.err;
   return ::testing::AssertionSuccess();
 }
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "tests/support/forked_run.h"
+#include "tests/support/e2e/process.h"
 
 namespace {
 

@@ -178,6 +178,37 @@ RunResult run_in_child(const std::function<int()>& body, double seconds) {
   return collect(pid, out[0], err[0], seconds);
 }
 
+ForkedResult run_forked(double seconds, const std::function<int(const ReportFunction&)>& body) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  std::cout.flush();
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return {};
+  }
+  if (pid == 0) {
+    // The child stays in our process group and keeps our standard streams:
+    // what it tests may be exactly those.
+    close(fds[0]);
+    const int out = fds[1];
+    auto report = [out](const std::string& text) {
+      size_t done = 0;
+      while (done < text.size()) {
+        ssize_t n = write(out, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+    };
+    _exit(body(report));
+  }
+  close(fds[1]);
+  RunResult r = collect(pid, fds[0], -1, seconds);
+  return ForkedResult{!r.timed_out, r.status, r.out};
+}
+
 bool tool_available(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");

@@ -29,6 +29,18 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 // captures a program; its return value is the exit status.
 RunResult run_in_child(const std::function<int()>& body, double seconds = DEFAULT_RUN_SECONDS);
 
+// A piece of a test run in a forked copy of this process (with the machine
+// as it stands), its findings sent back through `report` rather than its
+// standard output, which it keeps. A call that hangs (or a resource limit
+// that kills) fails the test and never the suite.
+struct ForkedResult {
+  bool finished = false;  // false: killed at the time limit
+  int status = -1;        // exit status, or 128 + signal
+  std::string report;     // what the child wrote to `report`
+};
+using ReportFunction = std::function<void(const std::string&)>;
+ForkedResult run_forked(double seconds, const std::function<int(const ReportFunction&)>& body);
+
 // `name` is an executable file on PATH (or a path to one).
 bool tool_available(const std::string& name);
 // Polls `ready` every few milliseconds for up to `seconds` of host time.
