@@ -47,8 +47,9 @@ void split_dos_path(const char* path, DosPathParts& parts) {
   parts = DosPathParts{};
   const char* p = path;
   if (p[0] != '\0' && p[1] == ':') {
-    copy_part(parts.drive, sizeof parts.drive, p, 2);
-    p += 2;
+    constexpr size_t DRIVE_LENGTH = 2;  // letter and colon
+    copy_part(parts.drive, sizeof parts.drive, p, DRIVE_LENGTH);
+    p += DRIVE_LENGTH;
   }
   const char* last_separator = nullptr;
   for (const char* q = p; *q != '\0'; ++q) {

@@ -20,7 +20,12 @@ void reset_settings_state() {
 
 namespace {
 
+// The first colours of the text palette, red, green and blue each, then
+// single bytes, then the save counter, low byte first.
 constexpr int STORED_COLOURS = 8;
+constexpr int BYTES_PER_COLOUR = 3;
+constexpr int BYTE_BITS = 8;
+constexpr uint16_t LOW_BYTE = 0xFF;
 constexpr int OFFSET_LANGUAGE = 24;
 constexpr int OFFSET_FILE_INFO = 25;
 constexpr int OFFSET_SPEED = 26;
@@ -32,9 +37,10 @@ constexpr uint16_t STANDARD_ERROR_HANDLE = 2;
 
 void take_fields(const uint8_t* bytes) {
   for (int k = 0; k < STORED_COLOURS; ++k) {
-    text_palette.colour[k].red = bytes[3 * k];
-    text_palette.colour[k].green = bytes[3 * k + 1];
-    text_palette.colour[k].blue = bytes[3 * k + 2];
+    const uint8_t* stored = bytes + BYTES_PER_COLOUR * k;
+    text_palette.colour[k].red = stored[0];
+    text_palette.colour[k].green = stored[1];
+    text_palette.colour[k].blue = stored[2];
   }
   language = bytes[OFFSET_LANGUAGE];
   browser.file_info_enabled = bytes[OFFSET_FILE_INFO];
@@ -45,7 +51,8 @@ void take_fields(const uint8_t* bytes) {
   timing.speed_value = SPEED_TABLE[speed];
   sound.sound_device = bytes[OFFSET_SOUND_DEVICE];
   sound.card_flag = bytes[OFFSET_CARD_FLAG];
-  save_counter = static_cast<uint16_t>(bytes[OFFSET_COUNTER] | (bytes[OFFSET_COUNTER + 1] << 8));
+  save_counter =
+      static_cast<uint16_t>(bytes[OFFSET_COUNTER] | (bytes[OFFSET_COUNTER + 1] << BYTE_BITS));
 }
 
 }  // namespace
@@ -70,9 +77,10 @@ void write_settings() {
   }
   uint8_t bytes[SETTINGS_FILE_SIZE] = {};
   for (int k = 0; k < STORED_COLOURS; ++k) {
-    bytes[3 * k] = text_palette.colour[k].red;
-    bytes[3 * k + 1] = text_palette.colour[k].green;
-    bytes[3 * k + 2] = text_palette.colour[k].blue;
+    uint8_t* stored = bytes + BYTES_PER_COLOUR * k;
+    stored[0] = text_palette.colour[k].red;
+    stored[1] = text_palette.colour[k].green;
+    stored[2] = text_palette.colour[k].blue;
   }
   bytes[OFFSET_LANGUAGE] = language;
   bytes[OFFSET_FILE_INFO] = browser.file_info_enabled;
@@ -80,8 +88,8 @@ void write_settings() {
   bytes[OFFSET_SOUND_DEVICE] = sound.sound_device;
   bytes[OFFSET_CARD_FLAG] = sound.card_flag;
   save_counter = static_cast<uint16_t>(save_counter + 1);
-  bytes[OFFSET_COUNTER] = static_cast<uint8_t>(save_counter & 0xFF);
-  bytes[OFFSET_COUNTER + 1] = static_cast<uint8_t>(save_counter >> 8);
+  bytes[OFFSET_COUNTER] = static_cast<uint8_t>(save_counter & LOW_BYTE);
+  bytes[OFFSET_COUNTER + 1] = static_cast<uint8_t>(save_counter >> BYTE_BITS);
   uint16_t done = 0;
   uint16_t written = dos_write_bytes(handle, bytes, SETTINGS_FILE_SIZE, done);
   // The file takes its new contents only at a close after a whole write.

@@ -17,14 +17,17 @@
 namespace {
 
 constexpr const char* VIEWER_PROMPT = "PROMPT=[ZM VIEWER] $p$g";
+// The settings file is the program's own path with CFG for its extension.
+constexpr const char* SETTINGS_EXTENSION = "CFG";
+constexpr size_t EXTENSION_LENGTH = 3;
 
 void set_program_paths(const char* argument0) {
   std::strncpy(shell.program_path, argument0, PROGRAM_PATH_SIZE - 1);
   shell.program_path[PROGRAM_PATH_SIZE - 1] = '\0';
   std::strcpy(shell.settings_path, shell.program_path);
   const size_t length = std::strlen(shell.settings_path);
-  shell.settings_path[length < 3 ? 0 : length - 3] = '\0';
-  std::strcat(shell.settings_path, "CFG");
+  shell.settings_path[length < EXTENSION_LENGTH ? 0 : length - EXTENSION_LENGTH] = '\0';
+  std::strcat(shell.settings_path, SETTINGS_EXTENSION);
 }
 
 void shutdown() {

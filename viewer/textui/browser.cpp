@@ -20,6 +20,20 @@ constexpr uint32_t MEGABYTE = 1024 * 1024;
 constexpr uint32_t LARGEST_KILOBYTES = 10000;
 constexpr uint32_t LARGEST_MEGABYTES = 100;
 
+// An 8.3 name: eight characters, then the dot and three more.
+constexpr size_t NAME_LENGTH = 8;
+constexpr size_t EXTENSION_LENGTH = 4;  // with its dot
+// A listed file: the name padded to 9, then its size in 4 digits and K, or
+// in 2 and Mb.
+constexpr int LISTED_NAME_WIDTH = NAME_LENGTH + 1;
+constexpr int KILOBYTE_DIGITS = 4;
+constexpr int MEGABYTE_DIGITS = 2;
+constexpr const char* FILM_EXTENSION = ".ZM";
+constexpr const char* BACKUP_EXTENSION = "BAK";
+// Beeped when the backup rename fails.
+constexpr uint16_t FAILURE_HZ = 1000;
+constexpr uint16_t FAILURE_MS = 100;
+
 char entry_first_char(int entry) {
   if (entry < 1 || entry > MAX_ENTRIES) return '\0';
   return browser.entry_table[entry].text[0];
@@ -29,12 +43,13 @@ char entry_first_char(int entry) {
 void split_name(const char* full, char* name, char* extension) {
   const char* dot = std::strchr(full, '.');
   const size_t name_length = dot != nullptr ? static_cast<size_t>(dot - full) : std::strlen(full);
-  const size_t kept = name_length < 8 ? name_length : 8;
+  const size_t kept = name_length < NAME_LENGTH ? name_length : NAME_LENGTH;
   std::memcpy(name, full, kept);
   name[kept] = '\0';
   extension[0] = '\0';
   if (dot != nullptr) {
-    const size_t ext_length = std::strlen(dot) < 4 ? std::strlen(dot) : 4;
+    const size_t ext_length =
+        std::strlen(dot) < EXTENSION_LENGTH ? std::strlen(dot) : EXTENSION_LENGTH;
     std::memcpy(extension, dot, ext_length);
     extension[ext_length] = '\0';
   }
@@ -85,10 +100,10 @@ bool entry_from_item(const DosFindData& item, FileEntry& entry) {
     return true;
   }
   if (item.attributes != 0 && item.attributes != DOS_ATTR_ARCHIVE) return false;
-  char name[9];
-  char extension[5];
+  char name[NAME_LENGTH + 1];
+  char extension[EXTENSION_LENGTH + 1];
   split_name(item.name, name, extension);
-  if (std::strcmp(extension, ".ZM") != 0) return false;
+  if (std::strcmp(extension, FILM_EXTENSION) != 0) return false;
   format_file_entry(entry.text, name, item.size);
   return true;
 }
@@ -96,13 +111,13 @@ bool entry_from_item(const DosFindData& item, FileEntry& entry) {
 }  // namespace
 
 void format_file_entry(char* out, const char* name, uint32_t size) {
-  int length = format_padded(out, name, 9);
+  int length = format_padded(out, name, LISTED_NAME_WIDTH);
   if (size / KILOBYTE < LARGEST_KILOBYTES) {
-    length += format_unsigned(out + length, size / KILOBYTE, 4);
+    length += format_unsigned(out + length, size / KILOBYTE, KILOBYTE_DIGITS);
     append_text(out, "K");
   } else if (size / MEGABYTE < LARGEST_MEGABYTES) {
     out[length++] = ' ';
-    length += format_unsigned(out + length, size / MEGABYTE, 2);
+    length += format_unsigned(out + length, size / MEGABYTE, MEGABYTE_DIGITS);
     append_text(out, "Mb");
   } else {
     // Three digits would not fit the 14-character text.
@@ -152,7 +167,7 @@ void entry_file_name() {
     out[length] = text[length];
     ++length;
   }
-  std::memcpy(out + length, ".ZM", 4);
+  std::memcpy(out + length, FILM_EXTENSION, std::strlen(FILM_EXTENSION) + 1);
 }
 
 void tag_cursor_if_none() {
@@ -167,8 +182,10 @@ void tag_cursor_if_none() {
 void delete_entry_file() {
   char backup[FILE_NAME_SIZE + 1];
   const size_t length = std::strlen(shell.current_file_name);
-  if (length < 2) return;
-  std::memcpy(backup, shell.current_file_name, length - 2);
-  std::memcpy(backup + length - 2, "BAK", 4);
-  if (dos_rename(shell.current_file_name, backup) != DOS_OK) beep(1000, 100);
+  // The "ZM" of the extension gives way to "BAK".
+  constexpr size_t REPLACED = 2;
+  if (length < REPLACED) return;
+  std::memcpy(backup, shell.current_file_name, length - REPLACED);
+  std::memcpy(backup + length - REPLACED, BACKUP_EXTENSION, std::strlen(BACKUP_EXTENSION) + 1);
+  if (dos_rename(shell.current_file_name, backup) != DOS_OK) beep(FAILURE_HZ, FAILURE_MS);
 }
