@@ -4,6 +4,8 @@
 
 constexpr int MAX_ENTRIES = 300;
 constexpr int PAGE_ENTRIES = 40;
+constexpr int PAGE_COLUMNS = 4;
+constexpr int COLUMN_ENTRIES = PAGE_ENTRIES / PAGE_COLUMNS;
 constexpr int ENTRY_TEXT_SIZE = 15;
 
 struct FileEntry {

@@ -38,11 +38,11 @@ BrowserResult act_on_key(KeyCode key) {
       break;
     case KEY_LEFT:
       bar_off();
-      if (cur >= st + 10) cur -= 10;
+      if (cur >= st + COLUMN_ENTRIES) cur -= COLUMN_ENTRIES;
       break;
     case KEY_RIGHT:
       bar_off();
-      if (cur < st + n - 10) cur += 10;
+      if (cur < st + n - COLUMN_ENTRIES) cur += COLUMN_ENTRIES;
       break;
     case KEY_PGUP:
       bar_off();

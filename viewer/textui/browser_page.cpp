@@ -13,9 +13,13 @@ namespace {
 
 constexpr int LIST_TOP_ROW = 6;
 constexpr int LIST_BOTTOM_ROW = 15;
-constexpr int ROWS_PER_COLUMN = 10;
-constexpr int COLUMNS = 4;
+constexpr int ROWS_PER_COLUMN = COLUMN_ENTRIES;
+constexpr int COLUMNS = PAGE_COLUMNS;
 constexpr int COLUMN_STEP = 17;
+// A column's band: from the cell after its left border to the one before
+// the next border.
+constexpr int FIRST_BAND_LEFT = 7;
+constexpr int BAND_WIDTH = 16;
 constexpr int INFO_FIRST_ROW = 18;
 constexpr int INFO_LAST_ROW = 19;
 constexpr int DIRECTORY_ROW = 23;
@@ -28,8 +32,8 @@ constexpr uint8_t ATTR_TAGGED = 0x74;
 constexpr uint8_t ATTR_CURSOR = 0x4F;
 constexpr uint8_t ATTR_CURSOR_TAGGED = 0x40;
 
-int band_left(int column) { return COLUMN_STEP * column + 7; }
-int band_right(int column) { return COLUMN_STEP * column + 22; }
+int band_left(int column) { return COLUMN_STEP * column + FIRST_BAND_LEFT; }
+int band_right(int column) { return band_left(column) + BAND_WIDTH - 1; }
 
 void fill_cells(int x1, int y1, int x2, int y2, uint8_t value, uint8_t plane) {
   fill_rect(static_cast<int8_t>(x1), static_cast<int8_t>(y1), static_cast<int8_t>(x2),
@@ -46,7 +50,9 @@ bool entry_tagged(int entry) {
 
 }  // namespace
 
-void clear_file_info() { fill_cells(1, INFO_FIRST_ROW, 80, INFO_LAST_ROW, ' ', PLANE_CHARACTERS); }
+void clear_file_info() {
+  fill_cells(1, INFO_FIRST_ROW, SCREEN_COLUMNS, INFO_LAST_ROW, ' ', PLANE_CHARACTERS);
+}
 
 int draw_page() {
   const int last_index = browser.entry_count - 1;

@@ -59,8 +59,8 @@ void draw_main_screen() {
   apply_text_palette(black);
   set_border_colour(1);
 
-  fill(1, 1, 80, 25, ' ', PLANE_CHARACTERS);
-  fill(1, 1, 80, 25, ATTR_BACKGROUND, PLANE_ATTRIBUTES);
+  fill(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, ' ', PLANE_CHARACTERS);
+  fill(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, ATTR_BACKGROUND, PLANE_ATTRIBUTES);
 
   draw_window(8, 1, 72, 3, ATTR_WINDOW);
   draw_window(6, 5, 74, 16, ATTR_WINDOW);
@@ -147,7 +147,7 @@ void report_status(LoadStatus code) {
 }
 
 void draw_file_info() {
-  fill(1, 18, 80, 19, ' ', PLANE_CHARACTERS);
+  fill(1, 18, SCREEN_COLUMNS, 19, ' ', PLANE_CHARACTERS);
   const LoadedHeader& header = animation.header;
   if (header.version == 1) {
     char title[TEXT_FIELD_SIZE + 1];
@@ -166,8 +166,8 @@ void help_screen() {
   save_screen();
   fill(1, 5, 52, 22, ' ', PLANE_CHARACTERS);
   fill(1, 5, 52, 22, ATTR_BACKGROUND, PLANE_ATTRIBUTES);
-  fill(53, 5, 80, 20, ' ', PLANE_CHARACTERS);
-  fill(53, 5, 80, 20, ATTR_BACKGROUND, PLANE_ATTRIBUTES);
+  fill(53, 5, SCREEN_COLUMNS, 20, ' ', PLANE_CHARACTERS);
+  fill(53, 5, SCREEN_COLUMNS, 20, ATTR_BACKGROUND, PLANE_ATTRIBUTES);
   fill(10, 6, 12, 21, ATTR_KEY_NAMES, PLANE_ATTRIBUTES);
   for (int i = 0; i < HELP_LINES; ++i) put_text(10, 6 + i, help_line(language, i), KEEP_ATTRIBUTES);
   show_message(label_text(language, LABEL_HELP_PROMPT));
