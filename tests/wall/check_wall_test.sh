@@ -7,6 +7,9 @@ source_dir=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 cd "$tree"
+# Run from inside git (a rebase --exec, a hook), GIT_DIR would point this
+# test's git at the project's own repository and turn it bare.
+unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_COMMON_DIR GIT_OBJECT_DIRECTORY
 git init -q
 mkdir -p tools viewer platform/host platform/devices tests
 cp "$source_dir/tools/check-wall.sh" tools/
