@@ -31,7 +31,6 @@ constexpr uint8_t BROWN = 6;
 constexpr uint8_t BROWN_REGISTER = 20;
 constexpr uint8_t FIRST_BRIGHT = 8;
 constexpr uint8_t BRIGHT_REGISTER_BASE = 48;
-constexpr int TEXT_COLOURS = 16;
 
 // The text DAC: 64 colours whose bits 0-2 add two thirds of blue, green and
 // red and bits 3-5 one third.
@@ -176,8 +175,8 @@ void vga_load_text_dac() {
 }
 
 void vga_load_default_dac() {
-  static const uint8_t GREYS[TEXT_COLOURS] = {0,  5,  8,  11, 14, 17, 20, 24,
-                                              28, 32, 36, 40, 45, 50, 56, 63};
+  static const uint8_t GREYS[VGA_TEXT_COLOURS] = {0,  5,  8,  11, 14, 17, 20, 24,
+                                                  28, 32, 36, 40, 45, 50, 56, 63};
   // Per intensity (high, middle, low) and saturation (full, half, light):
   // the five levels a hue component steps through.
   static const uint8_t LEVELS[3][3][5] = {
@@ -186,10 +185,10 @@ void vga_load_default_dac() {
       {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}}};
   vga_load_text_dac();
   // The first 16 are the text colours in colour order.
-  for (uint8_t k = 0; k < TEXT_COLOURS; ++k) {
+  for (uint8_t k = 0; k < VGA_TEXT_COLOURS; ++k) {
     g_vga.dac[k] = g_vga.dac[vga_text_colour_register(k)];
   }
-  for (int i = 0; i < TEXT_COLOURS; ++i) {
+  for (int i = 0; i < VGA_TEXT_COLOURS; ++i) {
     g_vga.dac[GREY_BASE + i] = DacColour{GREYS[i], GREYS[i], GREYS[i]};
   }
   int index = HUE_BASE;

@@ -104,3 +104,17 @@ struct VgaFrame {
 void vga_render(VgaFrame& frame, bool show_cursor = true);
 // 8-bit component shown for a 6-bit DAC value.
 constexpr uint8_t dac_to_8bit(uint8_t v) { return static_cast<uint8_t>(v * 4 + v / 16); }
+// A DAC colour as the display shows it, 0xRRGGBB.
+constexpr uint32_t DISPLAY_RED_SHIFT = 16, DISPLAY_GREEN_SHIFT = 8;
+constexpr uint32_t display_rgb(const DacColour& c) {
+  return (static_cast<uint32_t>(dac_to_8bit(c.r)) << DISPLAY_RED_SHIFT) |
+         (static_cast<uint32_t>(dac_to_8bit(c.g)) << DISPLAY_GREEN_SHIFT) | dac_to_8bit(c.b);
+}
+
+// A text cell is its character, then its attribute: foreground colour in the
+// low nibble, background in the high one (bit 7 a bright background, as the
+// display renders it).
+constexpr int VGA_TEXT_COLOURS = 16;
+constexpr int TEXT_ATTRIBUTE_OFFSET = 1;
+constexpr uint8_t text_foreground(uint8_t attribute) { return attribute & 0x0F; }
+constexpr uint8_t text_background(uint8_t attribute) { return attribute >> 4; }

@@ -12,12 +12,8 @@ constexpr int PIXEL_ROWS_PER_CELL = 2;
 // The picture's width and height at 4:3.
 constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 
-constexpr int RED_SHIFT = 16, GREEN_SHIFT = 8;
+constexpr uint32_t RED_SHIFT = DISPLAY_RED_SHIFT, GREEN_SHIFT = DISPLAY_GREEN_SHIFT;
 constexpr uint32_t COMPONENT_MASK = 0xFF;
-constexpr int TEXT_COLOURS = 16;
-constexpr int ATTRIBUTE_OFFSET = 1;  // in a cell, after the character
-constexpr uint8_t FOREGROUND_MASK = 0x0F;
-constexpr int BACKGROUND_SHIFT = 4;
 // Room for any unsigned number in decimal.
 constexpr size_t NUMBER_DIGITS = 12;
 constexpr size_t UTF8_MAX_BYTES = 4;
@@ -29,10 +25,6 @@ uint32_t green_of(uint32_t c) { return (c >> GREEN_SHIFT) & COMPONENT_MASK; }
 uint32_t blue_of(uint32_t c) { return c & COMPONENT_MASK; }
 uint32_t rgb_of(uint32_t r, uint32_t g, uint32_t b) {
   return (r << RED_SHIFT) | (g << GREEN_SHIFT) | b;
-}
-
-uint32_t rgb(const DacColour& c) {
-  return rgb_of(dac_to_8bit(c.r), dac_to_8bit(c.g), dac_to_8bit(c.b));
 }
 
 void resize(TerminalGrid& grid, int columns, int rows) {
@@ -62,17 +54,17 @@ void append_colour(std::string& out, const char* selector, uint32_t colour) {
 void terminal_compose_text(const uint8_t* text_memory, const DacColour* dac, int columns, int rows,
                            TerminalGrid& out) {
   resize(out, columns, rows);
-  uint32_t colours[TEXT_COLOURS];
-  for (uint8_t k = 0; k < TEXT_COLOURS; ++k) colours[k] = rgb(dac[vga_text_colour_register(k)]);
+  uint32_t colours[VGA_TEXT_COLOURS];
+  for (uint8_t k = 0; k < VGA_TEXT_COLOURS; ++k)
+    colours[k] = display_rgb(dac[vga_text_colour_register(k)]);
   int shown_rows = rows < TEXT_ROWS ? rows : TEXT_ROWS;
   int shown_columns = columns < TEXT_COLUMNS ? columns : TEXT_COLUMNS;
   for (int y = 0; y < shown_rows; ++y) {
     for (int x = 0; x < shown_columns; ++x) {
       const uint8_t* cell = text_memory + (y * TEXT_COLUMNS + x) * TEXT_CELL_BYTES;
-      const uint8_t attribute = cell[ATTRIBUTE_OFFSET];
-      // Attribute bit 7 is a bright background, as the display renders it.
+      const uint8_t attribute = cell[TEXT_ATTRIBUTE_OFFSET];
       out.cells[static_cast<size_t>(y * columns + x)] = TerminalCell{
-          cell[0], colours[attribute & FOREGROUND_MASK], colours[attribute >> BACKGROUND_SHIFT]};
+          cell[0], colours[text_foreground(attribute)], colours[text_background(attribute)]};
     }
   }
 }
@@ -96,7 +88,7 @@ void terminal_compose_graphics(const uint8_t* frame_buffer, const DacColour* dac
   terminal_graphics_size(columns, rows, &width, &height);
   if (width == 0 || height == 0) return;
   uint32_t palette[DAC_COLOURS];
-  for (int i = 0; i < DAC_COLOURS; ++i) palette[i] = rgb(dac[i]);
+  for (int i = 0; i < DAC_COLOURS; ++i) palette[i] = display_rgb(dac[i]);
   for (int cy = 0; cy * PIXEL_ROWS_PER_CELL < height; ++cy) {
     for (int x = 0; x < width; ++x) {
       uint32_t pair[PIXEL_ROWS_PER_CELL] = {0, 0};
