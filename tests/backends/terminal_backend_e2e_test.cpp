@@ -21,16 +21,16 @@ constexpr double START_SECONDS = 20;
 // before and after, and the probe's exit status.
 class ProbePane {
  public:
-  explicit ProbePane(const TempFolder& folder) : folder_(folder) {}
+  explicit ProbePane(const TempFolder& folder) : folder_(folder), record_(folder) {}
 
   // With `job_control` the commands are typed into an interactive bash, so
   // the probe runs as a job that can be stopped and continued.
   bool start(bool keep_final_screen = false, bool job_control = false) {
     std::string f = folder_.path("");
     std::string command = std::string(keep_final_screen ? "export ZM_PROBE_KEEP=1; " : "") +
-                          "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh; stty -g > " + f +
-                          "before; ZM_PROBE_LOG=" + f + "log " + probe_program() +
-                          " --display=terminal";
+                          "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh; " +
+                          record_.before_command() + "; ZM_PROBE_LOG=" + f + "log " +
+                          probe_program() + " --display=terminal";
     std::string session = job_control ? "bash --norc --noprofile -i"
                                       : command + "; " + after_command() + "; exec sleep 600";
     bool ok = pane_.start(session);
@@ -43,9 +43,7 @@ class ProbePane {
   }
 
   // Notes the probe's exit status and the modes it left.
-  std::string after_command() const {
-    return "echo $? > " + folder_.path("status") + "; stty -g > " + folder_.path("after");
-  }
+  std::string after_command() const { return record_.after_command(); }
 
   TmuxPane& pane() { return pane_; }
   std::vector<std::string> log() const { return read_lines(folder_.path("log")); }
@@ -65,17 +63,13 @@ class ProbePane {
     }
     return -1;
   }
-  bool ended() const {
-    return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, START_SECONDS);
-  }
-  std::string status() const { return read_text(folder_.path("status")); }
-  bool modes_restored() const {
-    std::string before = read_text(folder_.path("before"));
-    return !before.empty() && before == read_text(folder_.path("after"));
-  }
+  bool ended() const { return record_.ended(START_SECONDS); }
+  std::string status() const { return record_.status(); }
+  bool modes_restored() const { return record_.modes_restored(); }
 
  private:
   const TempFolder& folder_;
+  PaneRunRecord record_;
   TmuxPane pane_;
 };
 

@@ -18,31 +18,27 @@ constexpr double STEP_SECONDS = 10;
 // before and after, and the exit status.
 class ViewerPane {
  public:
-  explicit ViewerPane(const TempFolder& folder) : folder_(folder) {}
+  explicit ViewerPane(const TempFolder& folder) : folder_(folder), record_(folder) {}
 
   bool start() {
     std::string f = folder_.path("");
-    return pane_.start("cd " + f + " && unset DISPLAY WAYLAND_DISPLAY; stty -g > " + f +
-                       "before; XDG_CONFIG_HOME=" + f + "cfg " + built_program("zmview") +
-                       " --display=terminal; echo $? > " + f + "status; stty -g > " + f +
-                       "after; exec sleep 600");
+    return pane_.start("cd " + f + " && unset DISPLAY WAYLAND_DISPLAY; " +
+                       record_.before_command() + "; XDG_CONFIG_HOME=" + f + "cfg " +
+                       built_program("zmview") + " --display=terminal; " + record_.after_command() +
+                       "; exec sleep 600");
   }
   TmuxPane& pane() { return pane_; }
   bool shows(const std::string& text) const { return pane_.shows(text, STEP_SECONDS); }
   bool stops_showing(const std::string& text) const {
     return pane_.stops_showing(text, STEP_SECONDS);
   }
-  bool ended() const {
-    return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, STEP_SECONDS);
-  }
-  std::string status() const { return read_text(folder_.path("status")); }
-  bool modes_restored() const {
-    std::string before = read_text(folder_.path("before"));
-    return !before.empty() && before == read_text(folder_.path("after"));
-  }
+  bool ended() const { return record_.ended(STEP_SECONDS); }
+  std::string status() const { return record_.status(); }
+  bool modes_restored() const { return record_.modes_restored(); }
 
  private:
   const TempFolder& folder_;
+  PaneRunRecord record_;
   TmuxPane pane_;
 };
 

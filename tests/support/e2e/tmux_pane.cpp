@@ -49,3 +49,20 @@ bool TmuxPane::shows(const std::string& text, double seconds) const {
 bool TmuxPane::stops_showing(const std::string& text, double seconds) const {
   return wait_until([&] { return capture().find(text) == std::string::npos; }, seconds);
 }
+
+std::string PaneRunRecord::before_command() const { return "stty -g > " + folder_.path("before"); }
+
+std::string PaneRunRecord::after_command() const {
+  return "echo $? > " + folder_.path("status") + "; stty -g > " + folder_.path("after");
+}
+
+bool PaneRunRecord::ended(double seconds) const {
+  return wait_until([&] { return !read_text(folder_.path("after")).empty(); }, seconds);
+}
+
+std::string PaneRunRecord::status() const { return read_text(folder_.path("status")); }
+
+bool PaneRunRecord::modes_restored() const {
+  std::string before = read_text(folder_.path("before"));
+  return !before.empty() && before == read_text(folder_.path("after"));
+}

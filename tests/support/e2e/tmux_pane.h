@@ -38,3 +38,20 @@ class TmuxPane {
   TempFolder socket_folder_;
   std::string socket_;
 };
+
+// What the shell around a program in a pane notes in `folder`: the
+// terminal's modes before and after it ran, and its exit status.
+class PaneRunRecord {
+ public:
+  explicit PaneRunRecord(const TempFolder& folder) : folder_(folder) {}
+  // Shell commands to put before and after the program.
+  std::string before_command() const;
+  std::string after_command() const;
+  // Waits for the after command to have run.
+  bool ended(double seconds) const;
+  std::string status() const;
+  bool modes_restored() const;
+
+ private:
+  const TempFolder& folder_;
+};
