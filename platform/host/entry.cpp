@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/devices/keyboard.h"
+#include "platform/host/audio_out.h"
 #include "platform/host/backend.h"
 #include "platform/host/boot.h"
 #include "platform/host/options.h"
@@ -73,8 +74,12 @@ void print_help(const ProgramInfo& info) {
       "Usage: %s [OPTION]... %s\n%s\n\n"
       "  --display=window|terminal|none  where the screen appears (default: %s)\n"
       "  --clock=real|sim                real time, or simulated time (default with none)\n"
+      "  --audio=device|none             sound to the host's audio device (default:\n"
+      "                                  device, unless nothing is shown)\n"
+      "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV file\n"
       "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to %u),\n"
-      "                                  drive=D:/host/folder (repeatable)\n"
+      "                                  drive=D:/host/folder (repeatable),\n"
+      "                                  card=sb|off (sound card)\n"
       "  --script=FILE                   scripted keys and screen dumps\n"
       "  --help                          this text\n"
       "  --version                       the version\n",
@@ -210,8 +215,24 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
                   : kind == DisplayKind::NONE ? ClockMode::SIMULATED
                                               : ClockMode::REAL;
   machine.heap_kb = options.heap_kb;
+  machine.sound_card = options.sound_card;
   if (machine.clock == ClockMode::SIMULATED) machine.start_ticks = SIMULATED_START_TICKS;
   boot_platform(machine, dos_config(options));
+
+  // Nothing shown, nothing heard, unless asked for.
+  AudioOutOptions audio;
+  audio.device = options.audio_given ? options.audio_device : kind != DisplayKind::NONE;
+  audio.wav_path = options.audio_out_path;
+  std::string warning;
+  if (!audio_out_start(audio, error, warning)) {
+    g_host.backend->shutdown();
+    return refuse(info, error);
+  }
+  // A terminal shows the line once it has been given back.
+  if (!warning.empty() && kind != DisplayKind::TERMINAL) {
+    std::fprintf(stderr, "%s: %s\n", info.host_name, warning.c_str());
+    warning.clear();
+  }
 
   keyboard_set_exhausted_query(input_exhausted);
   if (!options.script_path.empty()) script_start(script, info.host_name);
@@ -242,8 +263,12 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
     status = 0;
   }
   std::fflush(stdout);
+  std::string audio_error;
+  if (!audio_out_stop(audio_error) || !audio_error.empty())
+    std::fprintf(stderr, "%s: %s\n", info.host_name, audio_error.c_str());
   g_host.backend->shutdown();
   g_host.backend.reset();
+  if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", info.host_name, warning.c_str());
   script_reset();
   return status;
 }

@@ -78,7 +78,16 @@ bool parse_machine(const std::string& option, const std::string& list, HostOptio
       DriveMapping drive;
       if (!parse_drive(value, drive, error)) return false;
       out.drives.push_back(drive);
-    } else if (key == "xms" || key == "card" || key == "irq" || key == "dsp" || key == "mic") {
+    } else if (key == "card") {
+      if (value == "sb")
+        out.sound_card = SoundCardChoice::SOUND_BLASTER;
+      else if (value == "off")
+        out.sound_card = SoundCardChoice::OFF;
+      else {
+        error = "card must be sb or off: " + item;
+        return false;
+      }
+    } else if (key == "xms" || key == "irq" || key == "dsp" || key == "mic") {
       error = "machine option " + item + ": not available yet";
       return false;
     } else {
@@ -143,11 +152,17 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
       error = "malformed value: " + arg;
       return false;
     }
-    error = arg + ": not available yet";
-    return false;
-  } else if (name == "--audio-out") {
-    error = value.empty() ? "malformed value: " + arg : arg + ": not available yet";
-    return false;
+    out.audio_device = value == "device";
+    out.audio_given = true;
+  } else if (name == "--audio-out" && !from_environment) {
+    if (value.empty()) {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(value, ec);
+    out.audio_out_path = ec ? value : path.lexically_normal().string();
+    return true;  // a child never writes over its parent's recording
   } else {
     error = "unknown option: " + arg;
     return false;

@@ -10,6 +10,7 @@
 #include "platform/dos/dos_boot.h"
 #include "platform/host/backend.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/machine.h"
 
 constexpr uint32_t HEAP_KB_MIN = 16;
 constexpr uint32_t HEAP_KB_MAX = 608;
@@ -20,7 +21,13 @@ struct HostOptions {
   DisplayKind display = DisplayKind::NONE;
   bool clock_given = false;
   ClockMode clock = ClockMode::SIMULATED;
+  // Sound to the host's device; by default only where something is shown.
+  bool audio_given = false;
+  bool audio_device = true;
+  // Everything heard, to a WAV file (never handed to a child program).
+  std::string audio_out_path;
   uint32_t heap_kb = HEAP_KB_DEFAULT;
+  SoundCardChoice sound_card = SoundCardChoice::OFF;
   std::vector<DriveMapping> drives;  // in the order given; a later letter wins
   std::string script_path;
   bool help = false;

@@ -190,3 +190,7 @@ void clock_wait_next_event() {
   else
     clock_wait_until(g.next_due);
 }
+
+void clock_real_lag(int64_t ns) {
+  if (g.mode == ClockMode::REAL) g.host_base += ns;
+}

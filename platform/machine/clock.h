@@ -52,3 +52,7 @@ Nanos clock_next_due();
 void clock_wait_until(Nanos until);
 // Waits until the next scheduled event has run.
 void clock_wait_next_event();
+
+// Real mode: machine time falls `ns` further behind the host's (negative:
+// it catches up), so the audio device's queue can keep the pace.
+void clock_real_lag(int64_t ns);

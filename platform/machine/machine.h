@@ -9,8 +9,12 @@
 // time, so the DOS clock, and all that is measured with it, repeats exactly.
 constexpr int64_t SIMULATED_START_TICKS = 0x1800B0 / 2;
 
+// Whether the machine has a sound card; the card reads it when it comes up.
+enum class SoundCardChoice { OFF, SOUND_BLASTER };
+
 struct MachineConfig {
   ClockMode clock = ClockMode::SIMULATED;
+  SoundCardChoice sound_card = SoundCardChoice::OFF;
   uint32_t heap_kb = 600;  // free conventional heap at start
   // BIOS tick count at boot; negative: from the host's time of day.
   int64_t start_ticks = -1;

@@ -24,8 +24,8 @@ class ViewerPane {
     std::string f = folder_.path("");
     return pane_.start("cd " + f + " && unset DISPLAY WAYLAND_DISPLAY; " +
                        record_.before_command() + "; XDG_CONFIG_HOME=" + f + "cfg " +
-                       built_program("zmview") + " --display=terminal; " + record_.after_command() +
-                       "; exec sleep 600");
+                       built_program("zmview") + " --display=terminal --audio=none; " +
+                       record_.after_command() + "; exec sleep 600");
   }
   TmuxPane& pane() { return pane_; }
   bool shows(const std::string& text) const { return pane_.shows(text, STEP_SECONDS); }

@@ -54,6 +54,33 @@ TEST(HostOptions, ValidOptionsAndProgramArguments) {
   EXPECT_TRUE(d.program_args.empty());
 }
 
+TEST(HostOptions, SoundOptions) {
+  HostOptions d = parse_ok({});
+  EXPECT_FALSE(d.audio_given);
+  EXPECT_TRUE(d.audio_out_path.empty());
+  EXPECT_EQ(d.sound_card, SoundCardChoice::OFF);
+
+  HostOptions o = parse_ok({"--audio=none", "--audio-out=sub/../all.wav", "--machine=card=sb"});
+  EXPECT_TRUE(o.audio_given);
+  EXPECT_FALSE(o.audio_device);
+  EXPECT_EQ(o.sound_card, SoundCardChoice::SOUND_BLASTER);
+  // The file is named from where the run started, whatever DOS does later.
+  EXPECT_EQ(o.audio_out_path, (std::filesystem::current_path() / "all.wav").string());
+  // A child takes the device choice and the card, never the parent's file.
+  EXPECT_EQ(join_machine_options(o.inherited), "--audio=none\n--machine=card=sb");
+  HostOptions child = parse_ok({}, o.inherited);
+  EXPECT_TRUE(child.audio_out_path.empty());
+  EXPECT_FALSE(child.audio_device);
+
+  // The last word counts.
+  HostOptions last = parse_ok({"--audio=none", "--audio=device", "--machine=card=sb,card=off"});
+  EXPECT_TRUE(last.audio_device);
+  EXPECT_EQ(last.sound_card, SoundCardChoice::OFF);
+  HostOptions refused;
+  std::string error;
+  EXPECT_FALSE(parse_host_options({"--audio-out=/tmp/x.wav"}, {}, refused, error));
+}
+
 TEST(HostOptions, InheritedOptionsAreDefaults) {
   std::vector<std::string> env = split_machine_options(
       "\n--display=none\n\n--machine=drive=D:/a folder\n--machine=heap=200\n");
@@ -88,10 +115,12 @@ TEST(HostOptions, ErrorsNameTheCulprit) {
       {{"--machine=drive=D:/no/such/folder/here"}, "/no/such/folder/here"},
       {{"--machine=colour=red"}, "colour=red"},
       {{"--machine=xms=1024"}, "xms=1024: not available yet"},
-      {{"--machine=card=sb"}, "card=sb: not available yet"},
-      {{"--audio=device"}, "--audio=device: not available yet"},
-      {{"--audio-out=all.wav"}, "--audio-out=all.wav: not available yet"},
+      {{"--machine=card=awe"}, "card=awe"},
+      {{"--machine=card="}, "card="},
       {{"--audio=loud"}, "--audio=loud"},
+      {{"--audio"}, "--audio"},
+      {{"--audio-out="}, "--audio-out="},
+      {{"--audio-out"}, "--audio-out"},
       {{"--script="}, "--script="},
       {{"--help=me"}, "--help=me"},
       {{"--"}, "--"},

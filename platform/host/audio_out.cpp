@@ -1,0 +1,128 @@
+#include "platform/host/audio_out.h"
+
+#include <time.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/audio/audio_mixer.h"
+#include "platform/devices/speaker.h"
+#include "platform/host/audio_device.h"
+#include "platform/host/wav_file.h"
+#include "platform/machine/clock.h"
+
+namespace {
+// How often machine time is turned into sound.
+constexpr Nanos PUMP_PERIOD = 5 * NS_PER_MS;
+// The speaker at its loudest: a 0-to-1 swing of half full scale.
+constexpr float SPEAKER_GAIN = 0.5f;
+// The device's queue, in output samples: where it is kept and how far it
+// may stray before the clock waits for it or catches up with it.
+constexpr size_t QUEUE_TARGET = MIXER_RATE_HZ * 20 / 1000;
+constexpr size_t QUEUE_LOW = MIXER_RATE_HZ * 10 / 1000;
+constexpr size_t QUEUE_HIGH = MIXER_RATE_HZ * 30 / 1000;
+// At switch-off, the queue is let play out this long at most.
+constexpr uint32_t DRAIN_MS = 100;
+constexpr WavFormat WAV_FORMAT{MIXER_RATE_HZ, 1, 16};
+
+struct AudioOut {
+  AudioMixer mixer;
+  AudioMixer::SourceId speaker = 0;
+  std::unique_ptr<AudioDevice> device;
+  std::unique_ptr<WavFile> wav;
+  std::vector<int16_t> samples;
+  EventId pump_event = 0;
+  uint64_t pumps = 0;
+};
+std::unique_ptr<AudioOut> g_out;
+
+Nanos samples_to_ns(size_t samples) { return samples * NS_PER_S / MIXER_RATE_HZ; }
+
+void sleep_host(Nanos ns) {
+  timespec ts{static_cast<time_t>(ns / NS_PER_S), static_cast<long>(ns % NS_PER_S)};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+void speaker_edge(void* context, SpeakerEdge edge) {
+  auto* out = static_cast<AudioOut*>(context);
+  out->mixer.set_level(out->speaker, edge.time, edge.level ? 1.0f : 0.0f);
+}
+
+// Everything sounded up to the present, to the device and the file.
+void render_to_now(AudioOut& out) {
+  speaker_bring_up_to_date();
+  out.samples.clear();
+  out.mixer.render(clock_now(), out.samples);
+  if (out.wav) out.wav->append(out.samples.data(), out.samples.size());
+  if (out.device) out.device->queue(out.samples.data(), out.samples.size());
+}
+
+// Simulated time stands still while the host sleeps; real time is told to
+// fall behind by as long, or to catch up when the device ran ahead.
+void keep_pace(AudioOut& out) {
+  if (!out.device) return;
+  size_t queued = out.device->queued_samples();
+  if (queued > QUEUE_HIGH) {
+    Nanos wait = samples_to_ns(queued - QUEUE_TARGET);
+    sleep_host(wait);
+    clock_real_lag(static_cast<int64_t>(wait));
+  } else if (queued < QUEUE_LOW) {
+    clock_real_lag(-static_cast<int64_t>(samples_to_ns(QUEUE_TARGET - queued)));
+  }
+}
+
+void pump(void* context, Nanos) {
+  auto* out = static_cast<AudioOut*>(context);
+  ++out->pumps;
+  out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out);
+  render_to_now(*out);
+  keep_pace(*out);
+}
+}  // namespace
+
+bool audio_out_start(const AudioOutOptions& options, std::string& error, std::string& warning) {
+  g_out.reset();
+  if (!options.device && options.wav_path.empty()) return true;
+  auto out = std::make_unique<AudioOut>();
+  if (!options.wav_path.empty()) {
+    out->wav = std::make_unique<WavFile>();
+    if (!out->wav->open(options.wav_path, WAV_FORMAT, error)) return false;
+  }
+  if (options.device) {
+    out->device = std::make_unique<AudioDevice>();
+    std::string reason;
+    if (out->device->open(MIXER_RATE_HZ, reason)) {
+      // Starts the queue where it is kept.
+      std::vector<int16_t> silence(QUEUE_TARGET, 0);
+      out->device->queue(silence.data(), silence.size());
+    } else {
+      warning = "no audio device (" + reason + "), going on without sound";
+      out->device.reset();
+    }
+  }
+  if (!out->device && !out->wav) return true;
+  out->speaker = out->mixer.add_source(SPEAKER_GAIN);
+  speaker_set_sink(speaker_edge, out.get());
+  out->pumps = clock_now() / PUMP_PERIOD + 1;
+  out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out.get());
+  g_out = std::move(out);
+  return true;
+}
+
+bool audio_out_stop(std::string& error) {
+  if (!g_out) return true;
+  std::unique_ptr<AudioOut> out = std::move(g_out);
+  render_to_now(*out);
+  speaker_set_sink(nullptr, nullptr);
+  clock_cancel(out->pump_event);
+  bool ok = true;
+  if (out->wav) {
+    if (!out->wav->finish(error))
+      ok = false;
+    else if (out->wav->full())
+      error = "the audio file is full: its end is left out";
+  }
+  if (out->device) out->device->drain_and_close(DRAIN_MS);
+  return ok;
+}

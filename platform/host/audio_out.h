@@ -1,0 +1,22 @@
+#pragma once
+// What the machine sounds, as a person hears it: the speaker's levels mixed
+// by machine time into 48 kHz PCM for the host's audio device, a WAV file,
+// or both, from switch-on to switch-off.
+//
+// In real time the device's queue keeps the pace: short and bounded, filled
+// from machine time; when it runs long the clock waits for it, when it runs
+// short the clock catches up, so no sample is ever dropped.
+#include <string>
+
+struct AudioOutOptions {
+  bool device = false;
+  std::string wav_path;  // empty: no file
+};
+
+// Starts the sound of a freshly booted machine. False with a one-line
+// `error` only when the WAV file cannot be made; a device that does not
+// open leaves a one-line `warning` and the run goes on without it.
+bool audio_out_start(const AudioOutOptions& options, std::string& error, std::string& warning);
+// Switching off: the sound up to the present written out and the WAV file
+// put in place (false with `error` when that failed), the device closed.
+bool audio_out_stop(std::string& error);
