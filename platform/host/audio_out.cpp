@@ -1,13 +1,12 @@
 #include "platform/host/audio_out.h"
 
-#include <time.h>
-
 #include <memory>
 #include <vector>
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/devices/speaker.h"
 #include "platform/host/audio_device.h"
+#include "platform/host/os/host_clock.h"
 #include "platform/host/wav_file.h"
 #include "platform/machine/clock.h"
 
@@ -38,11 +37,7 @@ std::unique_ptr<AudioOut> g_out;
 
 Nanos samples_to_ns(size_t samples) { return samples * NS_PER_S / MIXER_RATE_HZ; }
 
-void sleep_host(Nanos ns) {
-  timespec ts{static_cast<time_t>(ns / NS_PER_S), static_cast<long>(ns % NS_PER_S)};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
+void sleep_host(Nanos ns) { host_sleep_until(host_monotonic_ns() + static_cast<int64_t>(ns)); }
 
 void speaker_edge(void* context, SpeakerEdge edge) {
   auto* out = static_cast<AudioOut*>(context);
