@@ -1,6 +1,8 @@
 // Writes the bundled demo animations into the folder named by argv[1]:
 // MORNING.ZM chains to SHAPES.ZM, which chains to POSTCARD.ZM, a version 2
-// file that the viewer upgrades by itself before playing it.
+// file that the viewer upgrades by itself before playing it. MORNING sounds
+// clips at 8000 samples a second; SHAPES loops one at 11111 while it waits
+// for a key.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -102,26 +104,44 @@ void add_chain(Frames& f, const std::string& name) {
   f.push_back(0);
 }
 
-// Sound clips: an 8000 Hz chime, and a two-tone call with a pause, repeated.
+// Sound clips, as time constants of the voice format: 256 - 1000000 / rate.
+constexpr uint8_t RATE_8000 = 131;
+constexpr uint8_t RATE_11111 = 166;
+
+// An 8000 samples a second chime: three rising notes.
 Bytes chime() {
   Bytes tone;
   for (uint32_t period : {16u, 12u, 10u}) {
     Bytes part = zmw::square_wave(1600, period);
     tone.insert(tone.end(), part.begin(), part.end());
   }
-  return zmw::VoiceClipBuilder().voice(131, 0, tone).end().bytes();
+  return zmw::VoiceClipBuilder().voice(RATE_8000, 0, tone).end().bytes();
 }
 
+// A two-tone call with a pause, repeated, at 8000 samples a second.
 Bytes call() {
   return zmw::VoiceClipBuilder()
       .text("two tones")
       .repeat(2)
-      .voice(131, 0, zmw::square_wave(1200, 20))
+      .voice(RATE_8000, 0, zmw::square_wave(1200, 20))
       .continuation(zmw::square_wave(1200, 14))
-      .silence(800, 131)
+      .silence(800, RATE_8000)
       .repeat_end()
       .end()
       .bytes();
+}
+
+// A bouncing tune at 11111 samples a second, made to loop: each note
+// followed by a rest of the middle level, which the speaker holds silent.
+Bytes bounce() {
+  constexpr uint8_t MIDDLE = 0x80;
+  Bytes tune;
+  for (uint32_t period : {25u, 20u, 17u, 20u, 25u, 33u}) {
+    Bytes note = zmw::square_wave(1100, period);
+    tune.insert(tune.end(), note.begin(), note.end());
+    tune.insert(tune.end(), 550, MIDDLE);
+  }
+  return zmw::VoiceClipBuilder().voice(RATE_11111, 0, tune).end().bytes();
 }
 
 zmw::AnimationV3 morning() {
@@ -152,7 +172,7 @@ zmw::AnimationV3 shapes() {
   a.palette = demo_palette(6, 0, 10);
   a.pictures = {picture_of(64, 64, diamond), picture_of(64, 64, ring), picture_of(100, 40, stripes),
                 picture_of(80, 50, checker)};
-  a.clips = {{chime(), 0, {}}};
+  a.clips = {{chime(), 0, {}}, {bounce(), 0, {}}};
   Frames& f = a.frames;
   for (uint16_t p = 0; p < 4; ++p) add(f, {p, CMD_WAIT, 60});
   add(f, {CMD_FILL_RECT, 0, 0, 319, 199, 0, CMD_PLACE_INSIDE, CMD_POSITION, 10, 10, CMD_MOVE_RIGHT,
@@ -161,7 +181,7 @@ zmw::AnimationV3 shapes() {
       {CMD_MOVE_UP, CMD_LOOP_START, 39, 3, CMD_LOOP_END, CMD_STOP_VERTICAL, CMD_STOP_HORIZONTAL});
   add(f, {CMD_PLACE_FREE, CMD_POSITION, static_cast<uint16_t>(-50), 150, CMD_MOVE_RIGHT,
           CMD_LOOP_START, 59, 2, CMD_LOOP_END, CMD_STOP_HORIZONTAL});
-  add(f, {CMD_SOUND_LOOP, 0});
+  add(f, {CMD_SOUND_LOOP, 1});
   add_text(f, 9, 6, WHITE, "PRESS A KEY TO GO ON");
   add(f, {CMD_WAIT_KEY, CMD_SOUND_ONCE, 0, CMD_WAIT_SOUND});
   add_chain(f, "POSTCARD");
