@@ -20,6 +20,10 @@ constexpr float SPEAKER_GAIN = 0.5f;
 constexpr size_t QUEUE_TARGET = MIXER_RATE_HZ * 20 / 1000;
 constexpr size_t QUEUE_LOW = MIXER_RATE_HZ * 10 / 1000;
 constexpr size_t QUEUE_HIGH = MIXER_RATE_HZ * 30 / 1000;
+// Sound made while the machine was held up (a child program ran, the host
+// stalled) that is longer than this comes too late for the device: only
+// its end is queued. The recording keeps all of it.
+constexpr size_t STALE_AFTER = MIXER_RATE_HZ * 200 / 1000;
 // At switch-off, the queue is let play out this long at most.
 constexpr uint32_t DRAIN_MS = 100;
 constexpr WavFormat WAV_FORMAT{MIXER_RATE_HZ, 1, 16};
@@ -50,7 +54,11 @@ void render_to_now(AudioOut& out) {
   out.samples.clear();
   out.mixer.render(clock_now(), out.samples);
   if (out.wav) out.wav->append(out.samples.data(), out.samples.size());
-  if (out.device) out.device->queue(out.samples.data(), out.samples.size());
+  if (out.device) {
+    size_t made = out.samples.size();
+    size_t late = made > STALE_AFTER ? made - QUEUE_TARGET : 0;
+    out.device->queue(out.samples.data() + late, made - late);
+  }
 }
 
 // Simulated time stands still while the host sleeps; real time is told to
@@ -69,7 +77,9 @@ void keep_pace(AudioOut& out) {
 
 void pump(void* context, Nanos) {
   auto* out = static_cast<AudioOut*>(context);
-  ++out->pumps;
+  // The next period after now: pumps missed while the machine was held up
+  // would have nothing left to do.
+  out->pumps = clock_now() / PUMP_PERIOD + 1;
   out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out);
   render_to_now(*out);
   keep_pace(*out);

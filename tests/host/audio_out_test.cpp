@@ -142,6 +142,33 @@ TEST(AudioOut, ClockWaitsForTheDeviceQueue) {
   EXPECT_GE(static_cast<double>(host_ms), static_cast<double>(machine_ms) - 50.0);
 }
 
+TEST(AudioOut, SoundThatCameTooLateForTheDeviceIsOnlyRecorded) {
+  // The machine held up for seconds (a child program ran): the device is
+  // not made to play the backlog, which would hold the machine as long.
+  TestMachine m;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioOutOptions options;
+  options.device = true;
+  options.wav_path = m.host_path("take.wav");
+  std::string error, warning;
+  ASSERT_TRUE(audio_out_start(options, error, warning));
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_TRUE(warning.empty()) << warning;
+  constexpr Nanos HELD_UP = 3 * NS_PER_S;
+  auto start = std::chrono::steady_clock::now();
+  // A handler that keeps the machine for itself: time passes, nothing runs.
+  clock_schedule(
+      clock_now(), [](void*, Nanos due) { clock_wait_until(due + HELD_UP); }, nullptr);
+  safe_point();
+  double host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Nanos off = clock_now();
+  EXPECT_TRUE(audio_out_stop(error)) << error;
+  EXPECT_LT(host_s, 1.0);
+  WavData wav;
+  ASSERT_TRUE(parse_wav(read_bytes(options.wav_path), wav));
+  EXPECT_EQ(wav.samples.size(), (off * RATE + NS_PER_S - 1) / NS_PER_S);
+}
+
 TEST(AudioOut, NothingAskedForOpensNothing) {
   TestMachine m;
   std::string error, warning;
