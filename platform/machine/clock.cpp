@@ -12,6 +12,8 @@ int g_port_read_depth = 0;
 }  // namespace machine_internal
 
 namespace {
+// Real time: the shortest sleep while events are waiting.
+constexpr Nanos REAL_WAKE_INTERVAL = 2 * NS_PER_MS;
 // Identical polls in a row before the clock stops letting the program spin.
 constexpr int POLL_STREAK = 3;
 
@@ -177,7 +179,10 @@ void clock_wait_until(Nanos until) {
     if (g.mode == ClockMode::SIMULATED) {
       move_to(std::max(g.now, step));
     } else {
-      sleep_until(step);
+      // Events come at their own stamped times however late the host runs
+      // them, so a burst of them (a timer at thousands a second) is taken
+      // in one wake-up rather than one each.
+      sleep_until(std::min(until, std::max(step, g.now + REAL_WAKE_INTERVAL)));
       move_to(std::max(g.now, now_by_host_clock()));
     }
   }
