@@ -1,5 +1,6 @@
 #include "platform/host/audio_out.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct AudioOut {
   std::vector<int16_t> samples;
   EventId pump_event = 0;
   uint64_t pumps = 0;
+  AudioOutStats stats;
 };
 std::unique_ptr<AudioOut> g_out;
 
@@ -81,7 +83,11 @@ void pump(void* context, Nanos) {
   // would have nothing left to do.
   out->pumps = clock_now() / PUMP_PERIOD + 1;
   out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out);
+  ++out->stats.pumps;
+  if (out->device && out->device->queued_samples() == 0) ++out->stats.underruns;
   render_to_now(*out);
+  if (out->device)
+    out->stats.longest_queue = std::max(out->stats.longest_queue, out->device->queued_samples());
   keep_pace(*out);
 }
 }  // namespace
@@ -113,6 +119,13 @@ bool audio_out_start(const AudioOutOptions& options, std::string& error, std::st
   out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out.get());
   g_out = std::move(out);
   return true;
+}
+
+AudioOutStats audio_out_stats() {
+  if (!g_out) return AudioOutStats{};
+  AudioOutStats stats = g_out->stats;
+  stats.queued = g_out->device ? g_out->device->queued_samples() : 0;
+  return stats;
 }
 
 bool audio_out_stop(std::string& error) {

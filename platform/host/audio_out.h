@@ -17,6 +17,16 @@ struct AudioOutOptions {
 // `error` only when the WAV file cannot be made; a device that does not
 // open leaves a one-line `warning` and the run goes on without it.
 bool audio_out_start(const AudioOutOptions& options, std::string& error, std::string& warning);
+// How the device's queue fared since the start (for benchmarks).
+struct AudioOutStats {
+  uint64_t pumps = 0;
+  // Pumps that found the device's queue empty: it had run dry.
+  uint64_t underruns = 0;
+  size_t longest_queue = 0;  // samples, just after a pump filled it
+  size_t queued = 0;         // samples, now
+};
+AudioOutStats audio_out_stats();
+
 // Switching off: the sound up to the present written out and the WAV file
 // put in place (false with `error` when that failed), the device closed.
 bool audio_out_stop(std::string& error);
