@@ -75,7 +75,6 @@ void AudioMixer::render(Nanos until, std::vector<int16_t>& out) {
   uint64_t end = samples_before(until);
   if (end <= next_sample_) return;
   size_t count = static_cast<size_t>(end - next_sample_);
-  out.reserve(out.size() + count);
   for (size_t i = 0; i < count; ++i) {
     double step = i < deltas_.size() ? static_cast<double>(deltas_[i]) : 0.0;
     high_passed_ = step + HIGH_PASS_POLE * high_passed_;
