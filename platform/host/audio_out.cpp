@@ -90,9 +90,16 @@ void pump(void* context, Nanos) {
     out->stats.longest_queue = std::max(out->stats.longest_queue, out->device->queued_samples());
   keep_pace(*out);
 }
+// Lets go of the speaker and the clock (ids stay unique across reboots, so
+// cancelling the pump of an earlier machine touches nothing).
+void detach(AudioOut& out) {
+  speaker_set_sink(nullptr, nullptr);
+  clock_cancel(out.pump_event);
+}
 }  // namespace
 
 bool audio_out_start(const AudioOutOptions& options, std::string& error, std::string& warning) {
+  if (g_out) detach(*g_out);
   g_out.reset();
   if (!options.device && options.wav_path.empty()) return true;
   auto out = std::make_unique<AudioOut>();
@@ -132,8 +139,7 @@ bool audio_out_stop(std::string& error) {
   if (!g_out) return true;
   std::unique_ptr<AudioOut> out = std::move(g_out);
   render_to_now(*out);
-  speaker_set_sink(nullptr, nullptr);
-  clock_cancel(out->pump_event);
+  detach(*out);
   bool ok = true;
   if (out->wav) {
     if (!out->wav->finish(error))

@@ -179,3 +179,19 @@ TEST(AudioOut, NothingAskedForOpensNothing) {
   EXPECT_EQ(clock_next_due(), due);
   EXPECT_TRUE(error.empty());
 }
+
+TEST(AudioOut, StartingAgainLetsGoOfTheEarlierOutput) {
+  TestMachine m;
+  Nanos due = clock_next_due();
+  AudioOutOptions recording;
+  recording.wav_path = m.host_path("first.wav");
+  std::string error, warning;
+  ASSERT_TRUE(audio_out_start(recording, error, warning));
+  // Started again without a stop: the first output's pump and speaker
+  // sink go with it (the sanitizer build sees any use of it after).
+  ASSERT_TRUE(audio_out_start(AudioOutOptions{}, error, warning));
+  EXPECT_EQ(clock_next_due(), due);
+  beep_between(10, 20, 10);
+  EXPECT_TRUE(audio_out_stop(error));
+  EXPECT_FALSE(std::filesystem::exists(recording.wav_path));
+}
