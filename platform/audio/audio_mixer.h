@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // Turns the machine's sound sources into 48 kHz 16-bit PCM by machine time.
 //
 // Every source is a level that changes at stamped moments: the speaker's

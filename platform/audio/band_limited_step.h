@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The band-limited impulse that a level step is drawn with: a Kaiser-windowed
 // sinc, cut off below 20 kHz at a 48 kHz output, tabulated at fine phases so
 // that a step between two output samples lands at its exact time.

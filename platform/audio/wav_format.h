@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The 44-byte header of a canonical WAV file: RIFF, one "fmt " chunk of
 // integer PCM, one "data" chunk.
 #include <array>

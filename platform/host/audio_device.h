@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // The host's sound output through SDL: mono 16-bit samples pushed into
 // SDL's queue, which the device drains at its own pace.
 #include <cstddef>

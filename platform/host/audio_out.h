@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // What the machine sounds, as a person hears it: the speaker's levels mixed
 // by machine time into 48 kHz PCM for the host's audio device, a WAV file,
 // or both, from switch-on to switch-off.

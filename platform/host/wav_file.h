@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // A WAV file written as the sound is made: into a temporary file beside the
 // target, whose header is fixed up and which is renamed over the target
 // only when the recording is finished, so a run that fails or is cut short
