@@ -123,6 +123,7 @@ void BM_LoopedClipOnTheSpeaker(benchmark::State& state) {
     state.counters["cpu_percent"] = 100 * cpu / wall;
     state.counters["underruns"] = static_cast<double>(after.underruns - before.underruns);
     state.counters["longest_queue_ms"] = static_cast<double>(after.longest_queue) * 1000 / 48000;
+    state.counters["queue_kept_ms"] = static_cast<double>(after.queue_target) * 1000 / 48000;
     state.counters["seconds"] = wall;
     switch_off();
   }
@@ -167,6 +168,9 @@ void BM_SpeakerChangeToDevice(benchmark::State& state) {
       worst = std::max(worst, ms);
       ++measured;
     }
+    AudioOutStats stats = audio_out_stats();
+    state.counters["underruns"] = static_cast<double>(stats.underruns);
+    state.counters["queue_kept_ms"] = static_cast<double>(stats.queue_target) * 1000 / 48000;
     switch_off();
   }
   state.counters["latency_ms"] = measured > 0 ? sum / measured : -1;

@@ -53,8 +53,11 @@ bool AudioDevice::open(uint32_t rate_hz, std::string& error) {
     close();
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
   return true;
+}
+
+void AudioDevice::play() {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 void AudioDevice::queue(const int16_t* samples, size_t count) {

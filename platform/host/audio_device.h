@@ -13,8 +13,10 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // False with a one-line reason when no device opens.
+  // False with a one-line reason when no device opens. It opens paused.
   bool open(uint32_t rate_hz, std::string& error);
+  // From now on the device takes what is queued.
+  void play();
   void queue(const int16_t* samples, size_t count);
   // Samples pushed that the device has not taken yet.
   size_t queued_samples() const;

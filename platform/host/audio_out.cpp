@@ -16,11 +16,16 @@ namespace {
 constexpr Nanos PUMP_PERIOD = 5 * NS_PER_MS;
 // The speaker at its loudest: a 0-to-1 swing of half full scale.
 constexpr float SPEAKER_GAIN = 0.5f;
-// The device's queue, in output samples: where it is kept and how far it
-// may stray before the clock waits for it or catches up with it.
+// The device's queue, in output samples: where it is kept to start with,
+// how far below that the clock catches up with the device, how far above
+// it waits for it. Each time the queue runs dry (the host was too slow to
+// keep it filled) it is kept a step longer, up to a bound.
 constexpr size_t QUEUE_TARGET = MIXER_RATE_HZ * 20 / 1000;
-constexpr size_t QUEUE_LOW = MIXER_RATE_HZ * 10 / 1000;
-constexpr size_t QUEUE_HIGH = MIXER_RATE_HZ * 30 / 1000;
+constexpr size_t QUEUE_TARGET_STEP = MIXER_RATE_HZ * 5 / 1000;
+constexpr size_t QUEUE_TARGET_MAX = MIXER_RATE_HZ * 60 / 1000;
+constexpr size_t QUEUE_SLACK_BELOW = MIXER_RATE_HZ * 3 / 1000;
+constexpr size_t QUEUE_SLACK_ABOVE = MIXER_RATE_HZ * 10 / 1000;
+constexpr double QUEUE_SMOOTHING = 8;
 // Sound made while the machine was held up (a child program ran, the host
 // stalled) that is longer than this comes too late for the device: only
 // its end is queued. The recording keeps all of it.
@@ -37,6 +42,11 @@ struct AudioOut {
   std::vector<int16_t> samples;
   EventId pump_event = 0;
   uint64_t pumps = 0;
+  size_t queue_target = QUEUE_TARGET;
+  // The queue's length smoothed over pumps: the device takes its samples in
+  // blocks, so one reading says little about where the queue stands.
+  double queue_average = QUEUE_TARGET;
+  bool playing = false;
   AudioOutStats stats;
 };
 std::unique_ptr<AudioOut> g_out;
@@ -58,7 +68,7 @@ void render_to_now(AudioOut& out) {
   if (out.wav) out.wav->append(out.samples.data(), out.samples.size());
   if (out.device) {
     size_t made = out.samples.size();
-    size_t late = made > STALE_AFTER ? made - QUEUE_TARGET : 0;
+    size_t late = made > STALE_AFTER ? made - out.queue_target : 0;
     out.device->queue(out.samples.data() + late, made - late);
   }
 }
@@ -68,12 +78,17 @@ void render_to_now(AudioOut& out) {
 void keep_pace(AudioOut& out) {
   if (!out.device) return;
   size_t queued = out.device->queued_samples();
-  if (queued > QUEUE_HIGH) {
-    Nanos wait = samples_to_ns(queued - QUEUE_TARGET);
+  double target = static_cast<double>(out.queue_target);
+  out.queue_average += (static_cast<double>(queued) - out.queue_average) / QUEUE_SMOOTHING;
+  if (queued > out.queue_target + QUEUE_SLACK_ABOVE) {
+    Nanos wait = samples_to_ns(queued - out.queue_target);
     sleep_host(wait);
     clock_real_lag(static_cast<int64_t>(wait));
-  } else if (queued < QUEUE_LOW) {
-    clock_real_lag(-static_cast<int64_t>(samples_to_ns(QUEUE_TARGET - queued)));
+    out.queue_average = target;
+  } else if (out.queue_average + QUEUE_SLACK_BELOW < target) {
+    auto behind = static_cast<size_t>(target - out.queue_average);
+    clock_real_lag(-static_cast<int64_t>(samples_to_ns(behind)));
+    out.queue_average = target;
   }
 }
 
@@ -84,7 +99,17 @@ void pump(void* context, Nanos) {
   out->pumps = clock_now() / PUMP_PERIOD + 1;
   out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out);
   ++out->stats.pumps;
-  if (out->device && out->device->queued_samples() == 0) ++out->stats.underruns;
+  if (out->device && !out->playing) {
+    // The device starts with the first sound, its queue where it is kept;
+    // the time the device took to open is not heard as a gap.
+    std::vector<int16_t> silence(out->queue_target, 0);
+    out->device->queue(silence.data(), silence.size());
+    out->device->play();
+    out->playing = true;
+  } else if (out->device && out->device->queued_samples() == 0) {
+    ++out->stats.underruns;
+    out->queue_target = std::min(out->queue_target + QUEUE_TARGET_STEP, QUEUE_TARGET_MAX);
+  }
   render_to_now(*out);
   if (out->device)
     out->stats.longest_queue = std::max(out->stats.longest_queue, out->device->queued_samples());
@@ -110,11 +135,7 @@ bool audio_out_start(const AudioOutOptions& options, std::string& error, std::st
   if (options.device) {
     out->device = std::make_unique<AudioDevice>();
     std::string reason;
-    if (out->device->open(MIXER_RATE_HZ, reason)) {
-      // Starts the queue where it is kept.
-      std::vector<int16_t> silence(QUEUE_TARGET, 0);
-      out->device->queue(silence.data(), silence.size());
-    } else {
+    if (!out->device->open(MIXER_RATE_HZ, reason)) {
       warning = "no audio device (" + reason + "), going on without sound";
       out->device.reset();
     }
@@ -132,6 +153,7 @@ AudioOutStats audio_out_stats() {
   if (!g_out) return AudioOutStats{};
   AudioOutStats stats = g_out->stats;
   stats.queued = g_out->device ? g_out->device->queued_samples() : 0;
+  stats.queue_target = g_out->queue_target;
   return stats;
 }
 

@@ -25,6 +25,7 @@ struct AudioOutStats {
   uint64_t underruns = 0;
   size_t longest_queue = 0;  // samples, just after a pump filled it
   size_t queued = 0;         // samples, now
+  size_t queue_target = 0;   // samples: where the queue is kept now
 };
 AudioOutStats audio_out_stats();
 

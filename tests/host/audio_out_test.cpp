@@ -138,8 +138,9 @@ TEST(AudioOut, ClockWaitsForTheDeviceQueue) {
                      .count();
   Nanos machine_ms = (clock_now() - machine_start) / NS_PER_MS;
   EXPECT_TRUE(audio_out_stop(error));
-  // The queue is at most a few tens of milliseconds long.
-  EXPECT_GE(static_cast<double>(host_ms), static_cast<double>(machine_ms) - 50.0);
+  // The queue is at most a few tens of milliseconds long (longer only on a
+  // host too busy to keep it filled).
+  EXPECT_GE(static_cast<double>(host_ms), static_cast<double>(machine_ms) - 100.0);
 }
 
 TEST(AudioOut, SoundThatCameTooLateForTheDeviceIsOnlyRecorded) {
