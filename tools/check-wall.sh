@@ -57,7 +57,7 @@ while IFS= read -r header; do
   grep -q '^#include "platform/host_only.h"' "$header" ||
     found+=$'\n'"$header: does not include platform/host_only.h"
 done < <(git ls-files -- 'platform/host/*.h' 'platform/devices/*.h' 'platform/*/*internal.h' \
-  platform/machine/machine.h platform/dos/dos_boot.h)
+  platform/machine/machine.h platform/dos/dos_boot.h platform/xms/xms_boot.h)
 found=${found#$'\n'}
 
 if [ -n "$found" ]; then

@@ -6,6 +6,7 @@
 #include "platform/devices/pit.h"
 #include "platform/devices/speaker.h"
 #include "platform/devices/vga.h"
+#include "platform/xms/xms_boot.h"
 
 void boot_platform(const MachineConfig& machine, const DosConfig& dos) {
   machine_boot(machine);
@@ -16,4 +17,5 @@ void boot_platform(const MachineConfig& machine, const DosConfig& dos) {
   vga_reset();
   bios_boot();
   dos_boot(dos);
+  xms_boot(machine.xms_present, machine.xms_kb);
 }

@@ -49,6 +49,19 @@ bool parse_drive(const std::string& value, DriveMapping& drive, std::string& err
   return true;
 }
 
+// "off" leaves the machine without a driver; 0 KB is a driver with nothing free.
+bool parse_xms(const std::string& value, HostOptions& out) {
+  if (value == "off") {
+    out.xms_present = false;
+    return true;
+  }
+  uint32_t kb = 0;
+  if (!parse_uint(value, kb) || kb > XMS_KB_DEFAULT) return false;
+  out.xms_present = true;
+  out.xms_kb = kb;
+  return true;
+}
+
 bool parse_machine(const std::string& option, const std::string& list, HostOptions& out,
                    std::string& error) {
   if (list.empty()) {
@@ -87,7 +100,12 @@ bool parse_machine(const std::string& option, const std::string& list, HostOptio
         error = "card must be sb or off: " + item;
         return false;
       }
-    } else if (key == "xms" || key == "irq" || key == "dsp" || key == "mic") {
+    } else if (key == "xms") {
+      if (!parse_xms(value, out)) {
+        error = "xms must be off or 0 to " + std::to_string(XMS_KB_DEFAULT) + " KB: " + item;
+        return false;
+      }
+    } else if (key == "irq" || key == "dsp" || key == "mic") {
       error = "machine option " + item + ": not available yet";
       return false;
     } else {

@@ -28,6 +28,8 @@ struct HostOptions {
   std::string audio_out_path;
   uint32_t heap_kb = HEAP_KB_DEFAULT;
   SoundCardChoice sound_card = SoundCardChoice::OFF;
+  bool xms_present = true;
+  uint32_t xms_kb = XMS_KB_DEFAULT;
   std::vector<DriveMapping> drives;  // in the order given; a later letter wins
   std::string script_path;
   bool help = false;

@@ -12,10 +12,16 @@ constexpr int64_t SIMULATED_START_TICKS = 0x1800B0 / 2;
 // Whether the machine has a sound card; the card reads it when it comes up.
 enum class SoundCardChoice { OFF, SOUND_BLASTER };
 
+// Extended memory by default: the most that the driver's free-memory query
+// can report, in KB.
+constexpr uint32_t XMS_KB_DEFAULT = 0xFFFF;
+
 struct MachineConfig {
   ClockMode clock = ClockMode::SIMULATED;
   SoundCardChoice sound_card = SoundCardChoice::OFF;
-  uint32_t heap_kb = 600;  // free conventional heap at start
+  uint32_t heap_kb = 600;   // free conventional heap at start
+  bool xms_present = true;  // an extended memory driver is installed
+  uint32_t xms_kb = XMS_KB_DEFAULT;
   // BIOS tick count at boot; negative: from the host's time of day.
   int64_t start_ticks = -1;
 };

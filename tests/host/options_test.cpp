@@ -51,6 +51,8 @@ TEST(HostOptions, ValidOptionsAndProgramArguments) {
   EXPECT_FALSE(d.display_given);
   EXPECT_FALSE(d.clock_given);
   EXPECT_EQ(d.heap_kb, HEAP_KB_DEFAULT);
+  EXPECT_TRUE(d.xms_present);
+  EXPECT_EQ(d.xms_kb, XMS_KB_DEFAULT);
   EXPECT_TRUE(d.program_args.empty());
 }
 
@@ -79,6 +81,31 @@ TEST(HostOptions, SoundOptions) {
   HostOptions refused;
   std::string error;
   EXPECT_FALSE(parse_host_options({"--audio-out=/tmp/x.wav"}, {}, refused, error));
+}
+
+TEST(HostOptions, ExtendedMemorySizeOrOff) {
+  struct Case {
+    const char* option;
+    bool present;
+    uint32_t kb;
+  } cases[] = {
+      {"--machine=xms=off", false, XMS_KB_DEFAULT},
+      {"--machine=xms=0", true, 0},
+      {"--machine=xms=1024", true, 1024},
+      {"--machine=xms=65535", true, 65535},
+  };
+  for (const Case& c : cases) {
+    HostOptions o = parse_ok({c.option});
+    EXPECT_EQ(o.xms_present, c.present) << c.option;
+    if (c.present) {
+      EXPECT_EQ(o.xms_kb, c.kb) << c.option;
+    }
+  }
+  // A child inherits its parent's size; a later option still wins.
+  HostOptions child = parse_ok({}, {"--machine=xms=2048"});
+  EXPECT_EQ(child.xms_kb, 2048u);
+  EXPECT_EQ(join_machine_options(child.inherited), "--machine=xms=2048");
+  EXPECT_FALSE(parse_ok({"--machine=xms=off"}, {"--machine=xms=2048"}).xms_present);
 }
 
 TEST(HostOptions, InheritedOptionsAreDefaults) {
@@ -114,7 +141,10 @@ TEST(HostOptions, ErrorsNameTheCulprit) {
       {{"--machine=drive=D/tmp"}, "D/tmp"},
       {{"--machine=drive=D:/no/such/folder/here"}, "/no/such/folder/here"},
       {{"--machine=colour=red"}, "colour=red"},
-      {{"--machine=xms=1024"}, "xms=1024: not available yet"},
+      {{"--machine=xms=65536"}, "xms=65536"},
+      {{"--machine=xms=-1"}, "xms=-1"},
+      {{"--machine=xms=on"}, "xms=on"},
+      {{"--machine=xms=1M"}, "xms=1M"},
       {{"--machine=card=awe"}, "card=awe"},
       {{"--machine=card="}, "card="},
       {{"--audio=loud"}, "--audio=loud"},
@@ -167,7 +197,7 @@ TEST(PlatformMain, RefusalsExitWithStatusTwoAndOneLine) {
       {"--bogus"},
       {"--display=none", "--clock=never"},
       {"--display=none", "--script=/no/such/script.txt"},
-      {"--display=none", "--machine=xms=64"},
+      {"--display=none", "--machine=xms=65536"},
   };
   for (const auto& args : cases) {
     RunResult r = run_child(args);

@@ -46,7 +46,8 @@ endforeach()
 # So is a platform header of the host side, of a device or of the
 # platform's own records.
 foreach(header platform/host/boot.h platform/host/os/host_clock.h platform/machine/machine.h
-               platform/devices/vga.h platform/dos/dos_internal.h platform/machine/internal.h)
+               platform/devices/vga.h platform/dos/dos_internal.h platform/machine/internal.h
+               platform/xms/xms_boot.h platform/xms/xms_internal.h)
   zm_wall_include_probe(${header} "#include \"${header}\""
                         "host-only header: the program's code sees only")
 endforeach()

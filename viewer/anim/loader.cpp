@@ -5,6 +5,7 @@
 #include "common/format/animation_format.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/heap.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/textui/keyboard.h"
 #include "viewer/textui/main_screen.h"
 
@@ -82,14 +83,25 @@ uint16_t author_check_value() {
 
 LoadStatus load_picture(uint16_t handle, int i) {
   PictureStore& store = animation.pictures;
-  const uint32_t size =
-      static_cast<uint32_t>(store.width[i]) * static_cast<uint32_t>(store.height[i]);
-  store.xms_handle[i] = 0;
-  store.conventional[i] = heap_alloc(size);
-  if (store.conventional[i].is_null()) return LOAD_NO_MEMORY;
-  if (escape_pressed()) return LOAD_ABORTED;
-  if (!read_exactly(handle, store.conventional[i], static_cast<uint16_t>(size))) {
-    return LOAD_FILE_ERROR;
+  uint32_t size = static_cast<uint32_t>(store.width[i]) * static_cast<uint32_t>(store.height[i]);
+  const uint16_t kb = static_cast<uint16_t>((size + BYTES_PER_KB - 1) / BYTES_PER_KB);
+  store.xms_handle[i] = animation.xms_present ? xms_alloc(kb) : 0;
+  if (store.xms_handle[i] != 0) {
+    if (escape_pressed()) return LOAD_ABORTED;
+    if (!read_exactly(handle, animation.transfer_buffer, static_cast<uint16_t>(size))) {
+      return LOAD_FILE_ERROR;
+    }
+    // The driver moves only even counts; the buffer and the block both
+    // have room for the byte after an odd-sized picture.
+    if (size % 2 != 0) ++size;
+    xms_store(size, animation.transfer_buffer, store.xms_handle[i]);
+  } else {
+    store.conventional[i] = heap_alloc(size);
+    if (store.conventional[i].is_null()) return LOAD_NO_MEMORY;
+    if (escape_pressed()) return LOAD_ABORTED;
+    if (!read_exactly(handle, store.conventional[i], static_cast<uint16_t>(size))) {
+      return LOAD_FILE_ERROR;
+    }
   }
   draw_free_memory();
   return LOAD_OK;
@@ -104,6 +116,10 @@ LoadStatus load_body(uint16_t handle) {
   if (h.picture_count > MAX_PICTURES || h.sound_count > MAX_CLIPS ||
       h.frame_list_length > ZM_MAX_FRAME_LIST_LENGTH) {
     return LOAD_FILE_ERROR;
+  }
+  if (animation.xms_present) {
+    animation.transfer_buffer = heap_alloc(TRANSFER_BUFFER_SIZE);
+    if (animation.transfer_buffer.is_null()) return LOAD_NO_MEMORY;
   }
 
   for (int i = 0; i < h.picture_count; ++i) {
@@ -139,7 +155,9 @@ namespace {
 LoadStatus load_open_file(uint16_t handle) {
   uint32_t length = 0;
   if (dos_file_length(handle, length) != DOS_OK) return LOAD_FILE_ERROR;
-  if (length > heap_free_bytes()) return LOAD_NO_MEMORY;
+  uint32_t free_memory = heap_free_bytes();
+  if (animation.xms_present) free_memory += uint32_t{xms_free_kb()} * BYTES_PER_KB;
+  if (length > free_memory) return LOAD_NO_MEMORY;
 
   uint8_t buffer[ANIMATION_HEADER_SIZE] = {};
   uint16_t done = 0;
@@ -193,6 +211,12 @@ void release_animation() {
   }
   heap_free(animation.frame_list);
   animation.frame_list = NULL_FAR;
+  if (animation.xms_present) {
+    for (uint16_t& handle : animation.pictures.xms_handle) {
+      if (handle != 0) xms_release(handle);
+      handle = 0;
+    }
+  }
   heap_free(animation.transfer_buffer);
   animation.transfer_buffer = NULL_FAR;
   draw_free_memory();

@@ -2,6 +2,7 @@
 
 #include "platform/bios/video_bios.h"
 #include "platform/machine/memory.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 
 namespace {
@@ -20,9 +21,17 @@ int16_t step(int16_t v, Motion motion) {
 const uint8_t* picture_pixels(uint16_t p, int width, int height) {
   if (p >= MAX_PICTURES) return nullptr;
   if (width < 1 || width > SCREEN_WIDTH || height < 1 || height > SCREEN_HEIGHT) return nullptr;
+  uint32_t size = static_cast<uint32_t>(width * height);
+  const uint16_t handle = animation.pictures.xms_handle[p];
+  if (animation.xms_present && handle != 0) {
+    // The whole picture, even when only part of it shows; the driver moves
+    // even counts only, and the buffer has room for the byte after.
+    if (animation.transfer_buffer.is_null()) return nullptr;
+    xms_fetch(size + size % 2, animation.transfer_buffer, handle);
+    return mem_at(animation.transfer_buffer);
+  }
   FarPtr block = animation.pictures.conventional[p];
   if (block.is_null()) return nullptr;
-  uint32_t size = static_cast<uint32_t>(width * height);
   if (linear_address(block) + size > MEMORY_SIZE) return nullptr;
   return mem_at(block);
 }

@@ -1,6 +1,7 @@
 #include "viewer/shell/viewer_state.h"
 
 #include "common/textscreen/text_screen.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/main_loop.h"
@@ -21,6 +22,7 @@ void reset_viewer_state() {
   reset_browser_state();
   reset_language();
   reset_animation_state();
+  reset_xms_state();
   reset_timing_state();
   reset_sound_state();
 }

@@ -4,6 +4,7 @@
 
 #include "common/textscreen/text_screen.h"
 #include "platform/dos/dos.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/command_line.h"
@@ -38,6 +39,7 @@ void shutdown() {
 }  // namespace
 
 int zmview_main(int argc, char** argv) {
+  animation.xms_present = xms_detect();
   restore_text_mode();
   load_screen_font(FontTarget::TEXT);
   set_cursor_shape(0);

@@ -5,6 +5,7 @@
 #include "common/textscreen/text_format.h"
 #include "common/textscreen/text_screen.h"
 #include "platform/machine/heap.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/shell_state.h"
@@ -114,7 +115,8 @@ void draw_sound_field() {
 }
 
 void draw_free_memory() {
-  const uint32_t free_bytes = heap_free_bytes();
+  uint32_t free_bytes = heap_free_bytes();
+  if (animation.xms_present) free_bytes += uint32_t{xms_free_kb()} * BYTES_PER_KB;
   char field[32];
   format_unsigned(field, free_bytes, 8);
   append_text(field, BYTES_SUFFIX);
