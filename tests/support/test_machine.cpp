@@ -7,10 +7,12 @@
 
 namespace fs = std::filesystem;
 
-TestMachine::TestMachine(uint32_t heap_kb) {
+TestMachine::TestMachine(uint32_t heap_kb, TestXms xms) {
   MachineConfig machine;
   machine.clock = ClockMode::SIMULATED;
   machine.heap_kb = heap_kb;
+  machine.xms_present = xms.present;
+  machine.xms_kb = xms.kb;
   machine.start_ticks = TEST_START_TICKS;
   DosConfig dos;
   dos.drives.push_back({'C', root_});

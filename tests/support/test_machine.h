@@ -10,9 +10,16 @@
 // The BIOS clock starts where every simulated run starts it.
 constexpr int64_t TEST_START_TICKS = SIMULATED_START_TICKS;
 
+// The extended memory driver a test machine boots with.
+struct TestXms {
+  bool present = true;
+  uint32_t kb = XMS_KB_DEFAULT;
+};
+constexpr TestXms NO_XMS{false, 0};
+
 class TestMachine {
  public:
-  explicit TestMachine(uint32_t heap_kb = 600);
+  explicit TestMachine(uint32_t heap_kb = 600, TestXms xms = {});
   ~TestMachine();
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;
