@@ -12,7 +12,9 @@
 #include "platform/devices/vga.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/memory.h"
+#include "platform/xms/xms.h"
 #include "tests/support/test_machine.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/timing.h"
 #include "viewer/shell/shell_state.h"
@@ -138,12 +140,22 @@ TEST_F(MainScreen, MessagesReplaceTheWholeMessageArea) {
 }
 
 TEST(MainScreenMemory, FreeMemoryIsRightAlignedInEightPlaces) {
+  // Extended memory counts only when the viewer found its driver.
   const struct {
     uint32_t heap_kb;
+    TestXms xms;
     const char* field;
-  } cases[] = {{600, "  614400 Bytes"}, {1, "    1024 Bytes"}};
+  } cases[] = {
+      {600, NO_XMS, "  614400 Bytes"},
+      {1, NO_XMS, "    1024 Bytes"},
+      {600, TestXms{true, 1024}, " 1662976 Bytes"},
+      {600, TestXms{true, 1064}, " 1703936 Bytes"},
+      {600, TestXms{true, 0}, "  614400 Bytes"},
+      {608, TestXms{true, XMS_MAX_KB}, "67730432 Bytes"},
+  };
   for (const auto& c : cases) {
-    TestMachine machine(c.heap_kb);
+    TestMachine machine(c.heap_kb, c.xms);
+    animation.xms_present = xms_detect();
     fill_rect(1, 21, 80, 21, '?', PLANE_CHARACTERS);
     draw_free_memory();
     EXPECT_EQ(text_at(20, 21, 14), c.field);

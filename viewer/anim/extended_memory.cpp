@@ -6,9 +6,9 @@
 #include "platform/machine/vectors.h"
 #include "platform/xms/xms.h"
 
-XmsAccess xms;
+XmsAccess xms_access;
 
-void reset_xms_state() { xms = XmsAccess{}; }
+void reset_xms_state() { xms_access = XmsAccess{}; }
 
 namespace {
 
@@ -19,15 +19,15 @@ CpuRegs call_driver(uint8_t function, uint16_t dx = 0) {
   regs.set_ah(function);
   regs.dx = dx;
   if (function == XMS_MOVE) {
-    regs.ds = xms.move_record.segment;
-    regs.si = xms.move_record.offset;
+    regs.ds = xms_access.move_record.segment;
+    regs.si = xms_access.move_record.offset;
   }
-  call_far(xms.entry, regs);
+  call_far(xms_access.entry, regs);
   return regs;
 }
 
 void write_record(const XmsMoveRecord& r) {
-  const FarPtr at = xms.move_record;
+  const FarPtr at = xms_access.move_record;
   mem_write32(far_add(at, XMS_MOVE_LENGTH_AT), r.length);
   mem_write16(far_add(at, XMS_MOVE_SOURCE_HANDLE_AT), r.source_handle);
   mem_write32(far_add(at, XMS_MOVE_SOURCE_OFFSET_AT), r.source_offset);
@@ -48,10 +48,10 @@ bool xms_detect() {
   regs = CpuRegs{};
   regs.ax = XMS_GET_ENTRY;
   raise_interrupt(XMS_MULTIPLEX_VECTOR, regs);
-  xms.entry = FarPtr{regs.es, regs.bx};
+  xms_access.entry = FarPtr{regs.es, regs.bx};
   // The driver reads the record by address, so it lives in the machine.
-  xms.move_record = static_alloc(XMS_MOVE_RECORD_SIZE);
-  return !xms.move_record.is_null();
+  xms_access.move_record = static_alloc(XMS_MOVE_RECORD_SIZE);
+  return !xms_access.move_record.is_null();
 }
 
 uint16_t xms_free_kb() { return call_driver(XMS_QUERY_FREE).dx; }

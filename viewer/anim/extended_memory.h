@@ -22,7 +22,7 @@ struct XmsAccess {
   FarPtr entry = NULL_FAR;        // the driver's far entry, kept for the run
   FarPtr move_record = NULL_FAR;  // where the driver reads XmsMoveRecord
 };
-extern XmsAccess xms;
+extern XmsAccess xms_access;
 void reset_xms_state();
 
 // 1 when a driver answered (its entry is kept), else 0. Once, at start-up.
