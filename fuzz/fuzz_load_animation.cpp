@@ -7,11 +7,13 @@
 #include "common/format/animation_format.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/machine/heap.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boot_fuzz_machine(data, size);
   const uint32_t free_before = heap_free_bytes();
+  const uint16_t xms_before = xms_free_kb();
   const LoadStatus status = load_animation(FUZZ_FILE_NAME);
   switch (status) {
     case LOAD_OK:
@@ -30,10 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
     for (int i = 0; i < h.picture_count; ++i) {
-      if (animation.pictures.conventional[i].is_null()) std::abort();
+      // Exactly one home a picture.
+      const bool extended = animation.pictures.xms_handle[i] != 0;
+      if (animation.pictures.conventional[i].is_null() != extended) std::abort();
     }
   }
   release_animation();
   check_heap_restored(free_before);
+  check_xms_restored(xms_before);
   return 0;
 }

@@ -8,6 +8,8 @@
 
 #include "platform/host/boot.h"
 #include "platform/machine/heap.h"
+#include "viewer/anim/extended_memory.h"
+#include "viewer/anim/loader.h"
 #include "viewer/shell/viewer_state.h"
 
 namespace {
@@ -49,6 +51,8 @@ void boot_fuzz_machine(const uint8_t* data, size_t size) {
   MachineConfig machine;
   machine.clock = ClockMode::SIMULATED;
   machine.heap_kb = 600;
+  machine.xms_present = true;
+  machine.xms_kb = FUZZ_XMS_KB;
   DosConfig dos;
   dos.drives.push_back({'C', root});
   dos.current_host_dir = root;
@@ -56,12 +60,21 @@ void boot_fuzz_machine(const uint8_t* data, size_t size) {
   dos.config_host_dir = root;
   boot_platform(machine, dos);
   reset_viewer_state();
+  animation.xms_present = xms_detect();
 }
 
 void check_heap_restored(uint32_t free_before) {
   if (heap_free_bytes() != free_before) {
     std::fprintf(stderr, "heap not restored: %u free before, %u after\n", free_before,
                  heap_free_bytes());
+    std::abort();
+  }
+}
+
+void check_xms_restored(uint16_t free_kb_before) {
+  if (xms_free_kb() != free_kb_before) {
+    std::fprintf(stderr, "extended memory not restored: %u KB free before, %u after\n",
+                 free_kb_before, xms_free_kb());
     std::abort();
   }
 }

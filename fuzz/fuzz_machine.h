@@ -1,12 +1,16 @@
 #pragma once
-// A fresh virtual PC and a fresh viewer for each fuzz input, with the input
-// as C:\FUZZ.ZM.
+// A fresh virtual PC, with an extended memory driver the viewer has found,
+// and a fresh viewer for each fuzz input, with the input as C:\FUZZ.ZM.
 #include <cstddef>
 #include <cstdint>
 
 constexpr const char* FUZZ_FILE_NAME = "FUZZ.ZM";
+// Extended memory for four full-screen pictures: a larger film goes on in
+// conventional memory, so both paths are taken.
+constexpr uint32_t FUZZ_XMS_KB = 4 * 63;
 
 void boot_fuzz_machine(const uint8_t* data, size_t size);
 // Stops the run when a reader has left a block allocated or written
 // outside what it owns.
 void check_heap_restored(uint32_t free_before);
+void check_xms_restored(uint16_t free_kb_before);

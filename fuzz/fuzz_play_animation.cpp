@@ -1,7 +1,7 @@
-// Any frame list: playback stays inside the list, the pictures and the frame
-// buffer, writes nothing into the animation's own blocks, and a chain name
-// never holds a path. Keys and waits cannot hold the run up: the machine is
-// switched off after 5 ms of machine time.
+// Any frame list: playback stays inside the list, the pictures (one of them
+// in extended memory) and the frame buffer, writes nothing into the
+// animation's own blocks, and a chain name never holds a path. Keys and waits cannot hold the run
+// up: the machine is switched off after 5 ms of machine time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "platform/machine/heap.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/player.h"
 #include "viewer/playback/timing.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr uint32_t MAX_LIST_WORDS = 4096;
 // A picture of each awkward shape: a dot, a tall strip, the whole screen.
 constexpr int16_t SIZES[][2] = {{1, 1}, {3, 200}, {320, 200}};
+constexpr int EXTENDED_PICTURE = 2;
+constexpr uint32_t FULL_SCREEN_BYTES = 64000;
+constexpr uint16_t FULL_SCREEN_KB = 63;
 
 void switch_off(void*, Nanos) { machine_power_off(); }
 
@@ -58,6 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     animation.pictures.height[i] = SIZES[i][1];
     animation.pictures.conventional[i] = block_with(pixels.back());
   }
+  // The whole-screen picture is drawn from extended memory.
+  animation.transfer_buffer = heap_alloc(TRANSFER_BUFFER_SIZE);
+  const uint16_t handle = xms_alloc(FULL_SCREEN_KB);
+  if (animation.transfer_buffer.is_null() || handle == 0) std::abort();
+  xms_store(FULL_SCREEN_BYTES, animation.pictures.conventional[EXTENDED_PICTURE], handle);
+  heap_free(animation.pictures.conventional[EXTENDED_PICTURE]);
+  animation.pictures.conventional[EXTENDED_PICTURE] = NULL_FAR;
+  animation.pictures.xms_handle[EXTENDED_PICTURE] = handle;
   size_t words = size / 2 < MAX_LIST_WORDS ? size / 2 : MAX_LIST_WORDS;
   std::vector<uint8_t> list(data, data + words * 2);
   animation.frame_list = block_with(list);
@@ -77,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const MachinePowerOff&) {
   }
   for (int i = 0; i < 3; ++i)
-    if (!unchanged(animation.pictures.conventional[i], pixels[i])) std::abort();
+    if (i != EXTENDED_PICTURE && !unchanged(animation.pictures.conventional[i], pixels[i]))
+      std::abort();
+  xms_fetch(FULL_SCREEN_BYTES, animation.transfer_buffer, handle);
+  if (!unchanged(animation.transfer_buffer, pixels[EXTENDED_PICTURE])) std::abort();
   if (!unchanged(animation.frame_list, list)) std::abort();
   return 0;
 }

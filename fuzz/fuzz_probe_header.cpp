@@ -7,11 +7,13 @@
 
 #include "fuzz/fuzz_machine.h"
 #include "platform/machine/heap.h"
+#include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boot_fuzz_machine(data, size);
   const uint32_t free_before = heap_free_bytes();
+  const uint16_t xms_before = xms_free_kb();
   const LoadStatus status = probe_header(FUZZ_FILE_NAME);
   if (status != LOAD_OK && status != LOAD_UNKNOWN_VERSION && status != LOAD_FILE_ERROR)
     std::abort();
@@ -21,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status == LOAD_OK && (h.version < 1 || h.version > 3)) std::abort();
   release_animation();
   check_heap_restored(free_before);
+  check_xms_restored(xms_before);
   return 0;
 }
