@@ -4,9 +4,12 @@
 
 #include "common/format/animation_format.h"
 #include "platform/bios/video_bios.h"
+#include "platform/machine/machine.h"
 #include "platform/machine/vectors.h"
 #include "tests/support/screen_watch.h"
 #include "tests/textui/browser_test_support.h"
+#include "viewer/anim/extended_memory.h"
+#include "viewer/anim/loader.h"
 #include "viewer/shell/dos_handlers.h"
 #include "viewer/shell/zmview_main.h"
 
@@ -77,6 +80,24 @@ TEST_F(Startup, CommandLineFilePlaysBeforeTheBrowserListsItsDirectory) {
   for (int i = 1; i <= browser.entry_count; ++i)
     listed = listed || entry_text(i).rfind("OTHER", 0) == 0;
   EXPECT_TRUE(listed);
+}
+
+// The handle of the film's one picture while it is on the screen.
+uint16_t g_handle_seen = 0;
+
+TEST_F(Startup, FindsTheExtendedMemoryDriverFirstAndKeepsPicturesThere) {
+  machine_.write_file("FILM.ZM", film());
+  g_handle_seen = 0;
+  watch_.on_picture = [](const DrawnPicture&) {
+    ++pictures_drawn;
+    g_handle_seen = animation.pictures.xms_handle[0];
+  };
+  KeyFeeder keys;
+  keys.add(ESC, [] { return pictures_drawn > 0 && bios_get_video_mode() == 3; });
+  EXPECT_EQ(run("FILM"), 0);
+  EXPECT_TRUE(animation.xms_present);
+  EXPECT_NE(g_handle_seen, 0);
+  EXPECT_EQ(xms_free_kb(), XMS_KB_DEFAULT);  // released again
 }
 
 TEST_F(Startup, VersionTwoFileOnTheCommandLineIsReportedByTheBrowser) {
