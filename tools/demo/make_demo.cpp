@@ -2,7 +2,9 @@
 // MORNING.ZM chains to SHAPES.ZM, which chains to POSTCARD.ZM, a version 2
 // file that the viewer upgrades by itself before playing it. MORNING sounds
 // clips at 8000 samples a second; SHAPES loops one at 11111 while it waits
-// for a key.
+// for a key. TUNNEL.ZM is far larger than conventional memory: it plays
+// from extended memory.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -211,6 +213,43 @@ zmw::AnimationV2 postcard() {
   return a;
 }
 
+// A flight down a striped tunnel, one full-screen picture a step: the
+// pictures differ, so every one of them must be kept.
+constexpr int TUNNEL_PICTURES = 300;
+
+zmw::AnimationV3 tunnel() {
+  zmw::AnimationV3 a;
+  a.title = "Down the Long Tunnel";
+  a.author = "Officina Bitmap";
+  a.palette = demo_palette(0, 0, 0);
+  // Per pixel: depth from the distance to the centre, and the angle round it.
+  std::vector<int> depth(320 * 200), angle(320 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const double dx = x - 160, dy = (y - 100) * 1.2;
+      const double r = std::sqrt(dx * dx + dy * dy) + 1;
+      depth[static_cast<size_t>(y * 320 + x)] = static_cast<int>(4096 / r);
+      angle[static_cast<size_t>(y * 320 + x)] =
+          static_cast<int>((std::atan2(dy, dx) + M_PI) * 32 / M_PI);
+    }
+  }
+  for (int t = 0; t < TUNNEL_PICTURES; ++t) {
+    zmw::Picture p{320, 200, Bytes(320 * 200)};
+    for (size_t i = 0; i < p.pixels.size(); ++i) {
+      const int ring = (depth[i] + t * 3) / 16 % 2;
+      const int shade = std::min(63, 4096 / (depth[i] + 64));
+      const int twist = (angle[i] + t / 4) / 8 % 2;
+      p.pixels[i] = static_cast<uint8_t>((ring ^ twist) ? FIRE + shade : SKY + shade);
+    }
+    a.pictures.push_back(std::move(p));
+  }
+  Frames& f = a.frames;
+  for (uint16_t t = 0; t < TUNNEL_PICTURES; ++t) f.push_back(t);
+  add_text(f, 7, 12, WHITE, "300 PICTURES, 19 MB");
+  add(f, {CMD_WAIT, 150, CMD_END});
+  return a;
+}
+
 bool write(const std::filesystem::path& dir, const char* name, const std::string& image) {
   std::ofstream out(dir / name, std::ios::binary);
   out.write(image.data(), static_cast<std::streamsize>(image.size()));
@@ -229,7 +268,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, error);
   bool ok = write(dir, "MORNING.ZM", zmw::write_v3(morning())) &&
             write(dir, "SHAPES.ZM", zmw::write_v3(shapes())) &&
-            write(dir, "POSTCARD.ZM", zmw::write_v2(postcard()));
+            write(dir, "POSTCARD.ZM", zmw::write_v2(postcard())) &&
+            write(dir, "TUNNEL.ZM", zmw::write_v3(tunnel()));
   if (!ok) {
     std::cerr << "zm_make_demo: cannot write into " << dir << "\n";
     return 1;
