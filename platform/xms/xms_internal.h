@@ -2,7 +2,6 @@
 #include "platform/host_only.h"
 // The driver's block table, shared by its own files only.
 #include <cstdint>
-#include <vector>
 
 #include "platform/machine/far_ptr.h"
 
@@ -13,16 +12,18 @@ namespace xms_internal {
 constexpr uint32_t EXTENDED_BASE_LINEAR = 0x110000;
 constexpr uint32_t BYTES_PER_KB = 1024;
 
-// One handle. The bytes are host memory that only the driver reaches; the
-// place in extended memory is kept so that free space can fragment as on
-// the real machine and a lock can answer an address.
+// One handle: a place in extended memory, so that free space fragments as
+// on the real machine and a lock can answer an address.
 struct XmsBlock {
   bool used = false;
   uint8_t locks = 0;
   uint32_t base_kb = 0;
   uint32_t size_kb = 0;
-  std::vector<uint8_t> bytes;
 };
+
+// The block's bytes: host memory that only the driver reaches.
+uint8_t* block_data(const XmsBlock& block);
+inline uint32_t block_size(const XmsBlock& block) { return block.size_kb * BYTES_PER_KB; }
 
 // 0 when done, else the error code for BL.
 void blocks_reset(uint32_t total_kb);

@@ -33,8 +33,8 @@ uint8_t resolve(uint16_t handle, uint32_t offset, uint32_t length, uint8_t bad_h
     XmsBlock* b = blocks_find(handle);
     if (b == nullptr) return bad_handle;
     start = offset;
-    size = b->bytes.size();
-    end.block = b->bytes.data() + (start < size ? start : 0);
+    size = block_size(*b);
+    end.block = block_data(*b) + (start < size ? start : 0);
   }
   if (start > size || (start == size && length > 0)) return bad_offset;
   if (start + length > size) return XMS_ERROR_INVALID_LENGTH;

@@ -85,7 +85,9 @@ class XmsDriver : public ::testing::Test {
 
   static std::vector<uint8_t> block_bytes(uint16_t handle) {
     const xms_internal::XmsBlock* b = xms_internal::blocks_find(handle);
-    return b == nullptr ? std::vector<uint8_t>{} : b->bytes;
+    if (b == nullptr) return {};
+    const uint8_t* data = xms_internal::block_data(*b);
+    return std::vector<uint8_t>(data, data + xms_internal::block_size(*b));
   }
 
   static std::vector<uint8_t> whole_memory() {
