@@ -14,10 +14,13 @@
 #include "platform/machine/memory.h"
 #include "platform/machine/vectors.h"
 #include "platform/xms/xms.h"
+#include "tests/support/screen_watch.h"
 #include "tests/support/test_machine.h"
 #include "tools/zmwriter/zm_writer.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/drawing.h"
+#include "viewer/playback/player.h"
+#include "viewer/playback/vga_display.h"
 
 namespace {
 
@@ -168,6 +171,29 @@ TEST_F(PartlyGranted, PicturesTheDriverRefusesAreConventionalAndAllOfThemShow) {
   // Out of order, so each picture is fetched anew over another in the buffer.
   for (uint16_t p : {uint16_t{4}, uint16_t{0}, uint16_t{3}, uint16_t{1}, uint16_t{2}, uint16_t{0}})
     EXPECT_TRUE(draws_exactly(p, pictures[p])) << p;
+}
+
+TEST_F(PartlyGranted, PlaybackShowsEveryPictureWhereverItIs) {
+  // Solid pictures: the watch names each by its colour as it is drawn.
+  zmw::AnimationV3 a;
+  a.title = "Parts";
+  for (uint8_t i = 0; i < 4; ++i) a.pictures.push_back(zmw::solid_picture(320, 200, i + 1));
+  a.pictures.push_back(zmw::solid_picture(30, 30, 5));
+  a.frames = {0, 1, 2, 3, 4, 2, 0, CMD_END};
+  machine_.write_file("PARTS.ZM", zmw::write_v3(a));
+  ASSERT_EQ(load_animation("PARTS.ZM"), LOAD_OK);
+  EXPECT_NE(animation.pictures.xms_handle[1], 0);
+  EXPECT_EQ(animation.pictures.xms_handle[2], 0);
+  EXPECT_NE(animation.pictures.xms_handle[4], 0);
+
+  keyboard_set_exhausted_query([] { return false; });
+  set_mode_13h();
+  ScreenWatch watch;
+  EXPECT_EQ(play_animation(), PLAY_ENDED);
+  keyboard_set_exhausted_query(nullptr);
+  std::vector<uint8_t> colours;
+  for (const DrawnPicture& d : watch.pictures()) colours.push_back(d.colour);
+  EXPECT_EQ(colours, (std::vector<uint8_t>{1, 2, 3, 4, 5, 3, 1}));
 }
 
 TEST_F(ExtendedMemory, EscDuringTheLoadGivesEveryBlockBack) {

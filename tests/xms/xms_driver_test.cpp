@@ -378,6 +378,18 @@ TEST_F(XmsDriver, RefusedMovesTouchNothing) {
   }
 }
 
+TEST_F(XmsDriver, ARecordAtTheTopOfTheMegabyteWrapsAsOnAnEightySix) {
+  const uint16_t a = allocate(1);
+  fill_block(a, 1024, 40);
+  // Its fields run past FFFF:FFFF; they are read where the machine's own
+  // accesses find them, below, and nothing beyond the megabyte is read.
+  record_ = FarPtr{0xFFFF, 0xFFF8};
+  ASSERT_EQ(move(8, a, 0, 0, far_offset(buffer_)), 0);
+  std::vector<uint8_t> seen(8);
+  mem_copy_out(seen.data(), buffer_, 8);
+  EXPECT_TRUE(std::equal(seen.begin(), seen.end(), block_bytes(a).begin()));
+}
+
 TEST(XmsBoot, AFreshMachineHasEveryBlockBack) {
   uint16_t handle = 0;
   {
