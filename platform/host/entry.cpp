@@ -78,14 +78,14 @@ void print_help(const ProgramInfo& info) {
       "                                  device, unless nothing is shown)\n"
       "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV file\n"
       "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to %u),\n"
-      "                                  xms=KB|off (extended memory, 0 to %u, default %u),\n"
+      "                                  xms=KB|off (extended memory, 0 to %u),\n"
       "                                  drive=D:/host/folder (repeatable),\n"
       "                                  card=sb|off (sound card)\n"
       "  --script=FILE                   scripted keys and screen dumps\n"
       "  --help                          this text\n"
       "  --version                       the version\n",
       info.host_name, info.usage, info.description, display_default, HEAP_KB_MIN, HEAP_KB_MAX,
-      XMS_KB_DEFAULT, XMS_KB_DEFAULT);
+      XMS_KB_DEFAULT);
 }
 
 bool read_text_file(const std::string& path, std::string& text) {
