@@ -3,9 +3,8 @@
 // 8259 interrupt controller: ports 0x20/0x21, lines 0-7 on vectors 08h-0Fh.
 #include <cstdint>
 
-constexpr uint16_t PIC_COMMAND_PORT = 0x20;
-constexpr uint16_t PIC_MASK_PORT = 0x21;
-constexpr uint8_t PIC_EOI = 0x20;
+#include "platform/machine/port_numbers.h"
+
 constexpr uint8_t PIC_VECTOR_BASE = 0x08;
 constexpr uint8_t PIC_LINE_COUNT = 8;
 

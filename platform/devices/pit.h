@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "platform/machine/clock.h"
+#include "platform/machine/port_numbers.h"
 
 constexpr uint32_t PIT_INPUT_HZ = 1193182;
-constexpr uint16_t PIT_CHANNEL0_PORT = 0x40;
-constexpr uint16_t PIT_CHANNEL2_PORT = 0x42;
-constexpr uint16_t PIT_COMMAND_PORT = 0x43;
 
 void pit_reset();
 // Effective divisor (1-65536) of a channel.

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "platform/machine/clock.h"
-
-constexpr uint16_t SPEAKER_PORT = 0x61;
+#include "platform/machine/port_numbers.h"
 
 void speaker_device_reset();
 uint8_t speaker_port_value();

@@ -87,6 +87,7 @@ void PlaybackTest::install(const zmw::AnimationV3& a) {
   animation.frame_list = copy_to_heap(bytes.data(), bytes.size());
   for (size_t j = 0; j < a.clips.size(); ++j) {
     animation.clip_table[j] = copy_to_heap(a.clips[j].data.data(), a.clips[j].data.size());
+    animation.clip_length[j] = static_cast<uint32_t>(a.clips[j].data.size());
   }
 }
 

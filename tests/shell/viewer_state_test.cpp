@@ -22,6 +22,7 @@
 #include "viewer/shell/settings.h"
 #include "viewer/shell/shell_state.h"
 #include "viewer/sound/sound_state.h"
+#include "viewer/sound/speaker_output.h"
 #include "viewer/textui/browser.h"
 #include "viewer/textui/messages.h"
 
@@ -88,6 +89,16 @@ TEST(ViewerState, OneResetBringsEveryRecordBackAsAtProgramStart) {
          sound.card_flag = 0;
        },
        [] { return sound.sound_device == SOUND_SPEAKER && sound.card_flag == 1; }},
+      {"speaker",
+       [] {
+         speaker.speaker_playing = 1;
+         speaker.speaker_enabled = 0;
+         speaker.hooked = true;
+       },
+       [] {
+         return speaker.speaker_playing == 0 && speaker.speaker_enabled == 1 &&
+                speaker.speaker_free == 1 && !speaker.hooked;
+       }},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.record);

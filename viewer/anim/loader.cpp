@@ -48,6 +48,7 @@ LoadStatus load_clip(uint16_t handle, int j) {
   if (!read_exactly(handle, &spare, 1)) return LOAD_FILE_ERROR;
   animation.clip_table[j] = heap_alloc(length);
   if (animation.clip_table[j].is_null()) return LOAD_NO_MEMORY;
+  animation.clip_length[j] = length;
 
   FarPtr place = animation.clip_table[j];
   uint32_t remaining = length;
@@ -209,6 +210,7 @@ void release_animation() {
     heap_free(block);
     block = NULL_FAR;
   }
+  for (uint32_t& length : animation.clip_length) length = 0;
   heap_free(animation.frame_list);
   animation.frame_list = NULL_FAR;
   if (animation.xms_present) {

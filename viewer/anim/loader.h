@@ -37,6 +37,8 @@ struct AnimationState {
   LoadedHeader header;
   PictureStore pictures;
   FarPtr clip_table[MAX_CLIPS] = {};
+  // Bytes of each clip block, so sound output never reads past a clip.
+  uint32_t clip_length[MAX_CLIPS] = {};
   FarPtr frame_list = NULL_FAR;
   FarPtr transfer_buffer = NULL_FAR;
   bool xms_present = false;

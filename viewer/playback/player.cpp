@@ -12,6 +12,7 @@
 #include "viewer/playback/vga_display.h"
 #include "viewer/shell/child_process.h"
 #include "viewer/shell/shell_state.h"
+#include "viewer/sound/sound_device.h"
 #include "viewer/textui/keyboard.h"
 
 namespace {
@@ -303,6 +304,9 @@ void act_on_key(PlayerState& s, KeyCode key) {
       break;
     case '=':
       change_speed(SPEED_TO_DEFAULT);
+      break;
+    case KEY_F2:
+      toggle_sound();
       break;
     case KEY_F10:
       shell_out();

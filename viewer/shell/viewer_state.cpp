@@ -8,6 +8,7 @@
 #include "viewer/shell/settings.h"
 #include "viewer/shell/shell_state.h"
 #include "viewer/sound/sound_state.h"
+#include "viewer/sound/speaker_output.h"
 #include "viewer/textui/browser.h"
 #include "viewer/textui/messages.h"
 
@@ -25,4 +26,5 @@ void reset_viewer_state() {
   reset_xms_state();
   reset_timing_state();
   reset_sound_state();
+  reset_speaker_state();
 }

@@ -12,6 +12,7 @@
 #include "viewer/shell/main_loop.h"
 #include "viewer/shell/settings.h"
 #include "viewer/shell/shell_state.h"
+#include "viewer/sound/sound_device.h"
 #include "viewer/textui/browser.h"
 #include "viewer/textui/main_screen.h"
 
@@ -33,6 +34,7 @@ void set_program_paths(const char* argument0) {
 
 void shutdown() {
   release_animation();
+  stop_sound();
   restore_text_mode();
 }
 
@@ -48,6 +50,7 @@ int zmview_main(int argc, char** argv) {
   install_dos_handlers();
   calibrate_delay();
   read_settings();
+  start_sound();
   browser.remembered_entry = 0;
   browser.page_start = 1;
   dos_putenv(VIEWER_PROMPT);

@@ -2,6 +2,7 @@
 #include "viewer/playback/timing.h"
 #include "viewer/shell/settings.h"
 #include "viewer/shell/shell_state.h"
+#include "viewer/sound/sound_device.h"
 #include "viewer/textui/browser.h"
 #include "viewer/textui/colour_dialog.h"
 #include "viewer/textui/keyboard.h"
@@ -122,7 +123,7 @@ BrowserResult act_on_key(KeyCode key) {
       help_screen();
       break;
     case KEY_F2:
-      // The device cycle comes with the sound devices.
+      if (cycle_sound_device()) draw_sound_field();
       break;
     case KEY_F4:
       language = static_cast<Language>((language + 1) % 2);
