@@ -1,5 +1,6 @@
 #include "platform/devices/pic.h"
 
+#include "platform/machine/clock.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/ports.h"
 #include "platform/machine/vectors.h"
@@ -49,6 +50,7 @@ void deliver() {
     g_pic.request = static_cast<uint8_t>(g_pic.request & ~bit);
     g_pic.in_service = static_cast<uint8_t>(g_pic.in_service | bit);
     raise_interrupt(static_cast<uint8_t>(PIC_VECTOR_BASE + line), regs);
+    clock_note_interrupt();
   }
 }
 

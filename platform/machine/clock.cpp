@@ -47,6 +47,8 @@ struct ClockState {
   int streak = 0;
   Nanos streak_start = 0;
   bool idle = false;
+  bool interrupted = false;  // a handler ran since the last poll
+  int grace = 0;             // polls that may not wait yet
   int64_t host_base = 0;
 };
 ClockState g;
@@ -133,13 +135,21 @@ void poll_point(Nanos cost_ns, Nanos next_change) {
   g.streak = same ? g.streak + 1 : 1;
   if (g.streak == 1) g.streak_start = g.now;
   g.idle = false;
-  if (g.streak >= POLL_STREAK && !g.in_events) {
+  // After a handler the program may act on what it changed, in a few steps
+  // of its own that make no platform call: those polls do not wait.
+  if (g.interrupted) g.grace = POLL_STREAK;
+  g.interrupted = false;
+  const bool graced = g.grace > 0;
+  if (graced) --g.grace;
+  if (g.streak >= POLL_STREAK && !g.in_events && !graced) {
     g.idle = true;
     Nanos until = std::min(next_change, g.next_due);
     if (until != NEVER) clock_wait_until(until);
   }
   g.calls_at_poll = g.calls;
 }
+
+void clock_note_interrupt() { g.interrupted = true; }
 
 bool clock_polling_idle() { return g.idle && g.calls == g.calls_at_poll; }
 

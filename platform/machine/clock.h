@@ -30,6 +30,10 @@ void safe_point(Nanos cost_ns = NS_PER_US);
 // handler may call it too (the read's own safe point does not count). `next_change` is the earliest
 // time the answer could differ (a device edge not scheduled as an event).
 void poll_point(Nanos cost_ns = NS_PER_US, Nanos next_change = NEVER);
+// An interrupt handler ran (the interrupt controller says so): the program
+// may act on what it changed without any platform call, so the next few
+// polls do not wait even within a run of identical polls.
+void clock_note_interrupt();
 // True when the last poll_point belonged to such a run of identical polls
 // and no other platform call came since: the program does nothing but wait.
 bool clock_polling_idle();

@@ -157,6 +157,23 @@ TEST(Pic, MaskAndInterruptFlagHoldOneRequest) {
   EXPECT_EQ(g_ticks.count, 3u);
 }
 
+TEST(Pic, PollsRightAfterAHandlerDoNotWaitForTheNextEvent) {
+  // A wait loop ends on what the timer handler changed, and the program
+  // polls again a few steps later: those polls must not sleep until the
+  // next tick, 55 ms away.
+  TestMachine m;
+  g_ticks = Ticks{};
+  vector_set(0x08, register_native(counting_timer));
+  while (g_ticks.count == 0) poll_point();
+  const Nanos handled = g_ticks.last;
+  for (int step = 0; step < 3; ++step) poll_point();
+  EXPECT_LT(clock_now() - handled, 10 * NS_PER_US);
+  EXPECT_EQ(g_ticks.count, 1u);
+  // A longer run of polls is a wait again, and jumps to the next tick.
+  for (int poll = 0; poll < 10 && g_ticks.count == 1; ++poll) poll_point();
+  EXPECT_EQ(g_ticks.count, 2u);
+}
+
 TEST(Pic, InServiceLineBlocksItselfUntilAcknowledged) {
   TestMachine m;
   g_ticks = Ticks{};
