@@ -12,6 +12,7 @@
 #include "viewer/anim/loader.h"
 #include "viewer/shell/dos_handlers.h"
 #include "viewer/shell/zmview_main.h"
+#include "viewer/sound/speaker_output.h"
 
 namespace {
 
@@ -117,6 +118,49 @@ TEST_F(Startup, VersionTwoFileOnTheCommandLineIsReportedByTheBrowser) {
   EXPECT_TRUE(reported);
   EXPECT_EQ(pictures_drawn, 0);
   EXPECT_EQ(machine_.read_file("OLD.ZM"), bytes);
+}
+
+// The settings file with every field its default but the sound device.
+std::string settings_with_device(uint8_t device) {
+  std::string bytes(24, '\0');
+  for (uint8_t b : {uint8_t{1}, uint8_t{0}, uint8_t{8}, device, uint8_t{1}, uint8_t{0}, uint8_t{0}})
+    bytes += static_cast<char>(b);
+  return bytes;
+}
+
+TEST_F(Startup, SpeakerOwnsTheTimerFromStartUpToExitUnlessSoundIsOff) {
+  struct Case {
+    const char* what;
+    bool settings_file;
+    uint8_t device;
+    bool speaker_hooked;
+    uint8_t device_saved;
+  };
+  const Case cases[] = {
+      {"no settings file: the card is tried and the speaker taken", false, 0, true, SOUND_SPEAKER},
+      {"card chosen, none in the machine", true, SOUND_CARD, true, SOUND_SPEAKER},
+      {"sound off", true, SOUND_NONE, false, SOUND_NONE},
+  };
+  const FarPtr bios_clock = dos_get_vector(TIMER_INTERRUPT);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_sound_state();
+    if (c.settings_file) machine_.write_file("ZMVIEW.CFG", settings_with_device(c.device));
+    bool hooked_while_browsing = false;
+    KeyFeeder keys;
+    // Once the main screen shows its speed bar, the browser is up.
+    keys.add(ESC, [&] {
+      hooked_while_browsing = dos_get_vector(TIMER_INTERRUPT) == register_native(speaker_tick);
+      return screen_text(4, 21, 1) == "\xDB";
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(hooked_while_browsing, c.speaker_hooked);
+    EXPECT_EQ(dos_get_vector(TIMER_INTERRUPT), bios_clock);
+    const std::string saved = machine_.read_file("ZMVIEW.CFG");
+    ASSERT_EQ(saved.size(), 31u);
+    EXPECT_EQ(static_cast<uint8_t>(saved[27]), c.device_saved);
+    EXPECT_EQ(static_cast<uint8_t>(saved[28]), 0) << "the card flag achieved is kept";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "tests/textui/browser_test_support.h"
+#include "viewer/sound/sound_device.h"
 
 using namespace browser_test;
 
@@ -250,6 +251,27 @@ TEST_F(BrowseTest, SpeedKeys) {
   EXPECT_EQ(screen_text(4, 21, 12), std::string(12, '\xDB'));
   browse_with({character('/')});
   EXPECT_EQ(screen_text(4, 21, 12), std::string(12, ' '));
+}
+
+TEST_F(BrowseTest, F2CyclesTheSoundDeviceAndItsIndicatorWithoutACard) {
+  make_files(1);
+  start_sound();
+  ASSERT_EQ(screen_text(38, 21, 13), "   SPEAKER   ");
+  // The card is tried and is not there: straight to none, and back.
+  const std::pair<SoundDevice, const char*> cycle[] = {{SOUND_NONE, "             "},
+                                                       {SOUND_SPEAKER, "   SPEAKER   "},
+                                                       {SOUND_NONE, "             "}};
+  for (const auto& [device, shown] : cycle) {
+    browse_with({F2});
+    EXPECT_EQ(sound.sound_device, device);
+    EXPECT_EQ(screen_text(38, 21, 13), shown);
+  }
+  // A device number the cycle does not know is left alone, and so is the field.
+  sound.sound_device = 9;
+  browse_with({F2});
+  EXPECT_EQ(sound.sound_device, 9);
+  EXPECT_EQ(screen_text(38, 21, 13), "             ");
+  stop_sound();
 }
 
 TEST_F(BrowseTest, F4SwitchesTheLabelsAtOnce) {
