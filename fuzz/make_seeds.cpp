@@ -13,6 +13,10 @@ void save(const std::filesystem::path& dir, const char* name, const std::string&
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void save_bytes(const std::filesystem::path& dir, const char* name, const zmw::Bytes& bytes) {
+  save(dir, name, std::string(bytes.begin(), bytes.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +35,21 @@ int main(int argc, char** argv) {
 
   a.clips.push_back({zmw::Bytes(64001, 0x80), 0, {}});
   save(dir, "v3_long_clip.zm", zmw::write_v3(a));
+
+  save_bytes(dir, "clip_chain.voc",
+             zmw::VoiceClipBuilder()
+                 .voice(166, 0, zmw::square_wave(30, 6))
+                 .continuation(zmw::Bytes(5, 0x80))
+                 .silence(10, 131)
+                 .marker(3)
+                 .text("x")
+                 .repeat(1)
+                 .repeat_end()
+                 .block(9, {1, 2})
+                 .end()
+                 .bytes());
+  save_bytes(dir, "clip_passed_over.voc",
+             zmw::VoiceClipBuilder().block(8, {0, 0, 0, 0}).voice(131, 1, {1, 2, 3}).bytes());
 
   zmw::AnimationV3 b;
   b.pictures = {zmw::solid_picture(1, 1, 1)};
