@@ -11,7 +11,6 @@
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
 #include "viewer/sound/sound.h"
-#include "viewer/sound/sound_state.h"
 #include "viewer/sound/speaker_output.h"
 #include "viewer/sound/voice_blocks.h"
 
@@ -47,7 +46,6 @@ bool same(const VoiceBlock& a, const VoiceBlock& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MAX_CLIP) return 0;
   boot_fuzz_machine(nullptr, 0);
-  reset_sound_state();
   const std::vector<uint8_t> bytes(data, data + size);
   const auto length = static_cast<uint32_t>(size);
   FarPtr block = heap_alloc(length == 0 ? 1 : length);

@@ -5,7 +5,6 @@
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
 #include "platform/machine/vectors.h"
-#include "viewer/sound/sound_state.h"
 #include "viewer/sound/speaker_output.h"
 
 namespace {
@@ -33,7 +32,6 @@ void counting_clock(CpuRegs& regs) {
 
 void SoundTest::SetUp() {
   machine = std::make_unique<TestMachine>();
-  reset_sound_state();
   g_records = Records{};
 }
 
