@@ -143,7 +143,12 @@ void poll_point(Nanos cost_ns, Nanos next_change) {
   if (graced) --g.grace;
   if (g.streak >= POLL_STREAK && !g.in_events && !graced) {
     g.idle = true;
-    Nanos until = std::min(next_change, g.next_due);
+    Nanos next_event = g.next_due;
+    // Real time: a waiting program is woken no more often than a wait is,
+    // so a timer at thousands a second does not wake it each time.
+    if (g.mode == ClockMode::REAL && next_event != NEVER)
+      next_event = std::max(next_event, g.now + REAL_WAKE_INTERVAL);
+    Nanos until = std::min(next_change, next_event);
     if (until != NEVER) clock_wait_until(until);
   }
   g.calls_at_poll = g.calls;

@@ -120,6 +120,27 @@ TEST(Clock, UnclaimedPortReadsAllOnes) {
   }
 }
 
+TEST(Clock, RealTimeEventsWokenTogetherEachRunAtTheirOwnTime) {
+  // A timer at 8000 a second: the host may wake for several of its events
+  // at once, but each runs at its own machine time and in order, and the
+  // wait still ends at its own end.
+  MachineConfig config;
+  config.clock = ClockMode::REAL;
+  machine_boot(config);
+  g_log = Log{};
+  const Nanos start = clock_now();
+  constexpr Nanos PERIOD = 125 * NS_PER_US;
+  for (int k = 1; k <= 40; ++k) clock_schedule(start + k * PERIOD, record<1>, nullptr);
+  const Nanos until = start + 40 * PERIOD + 10 * NS_PER_US;
+  clock_wait_until(until);
+  EXPECT_GE(clock_now(), until);
+  std::vector<Nanos> own_times;
+  for (const auto& [tag, at] : g_log.seen)
+    if (tag == 1) own_times.push_back(at);
+  ASSERT_EQ(own_times.size(), 40u);
+  for (size_t k = 0; k < own_times.size(); ++k) EXPECT_EQ(own_times[k], start + (k + 1) * PERIOD);
+}
+
 TEST(Clock, RealTimeWaitsFollowTheHostClock) {
   MachineConfig config;
   config.clock = ClockMode::REAL;
