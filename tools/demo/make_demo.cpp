@@ -120,9 +120,11 @@ Bytes chime() {
   return zmw::VoiceClipBuilder().voice(RATE_8000, 0, tone).end().bytes();
 }
 
-// A two-tone call with a pause, repeated, at 8000 samples a second.
+// A two-tone call with a pause, repeated, at 8000 samples a second. The
+// speaker plays only a clip's first block, so a plain tone comes first.
 Bytes call() {
   return zmw::VoiceClipBuilder()
+      .voice(RATE_8000, 0, zmw::square_wave(1200, 20))
       .text("two tones")
       .repeat(2)
       .voice(RATE_8000, 0, zmw::square_wave(1200, 20))
