@@ -57,6 +57,13 @@ uint16_t dos_write_bytes(uint16_t handle, const void* buffer, uint16_t count, ui
 uint16_t dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
 // Length of an open file (as the run-time's filelength: seek to end and back).
 uint16_t dos_file_length(uint16_t handle, uint32_t& length);
+// 44h/00h: device information of a handle. Handle 1 is the console device
+// only while the host's standard output is a terminal; redirected, it is a
+// file, and a console program then writes plain text lines to it.
+constexpr uint16_t DOS_DEVICE_CONSOLE_INPUT = 0x01;
+constexpr uint16_t DOS_DEVICE_CONSOLE_OUTPUT = 0x02;
+constexpr uint16_t DOS_DEVICE_IS_DEVICE = 0x80;
+uint16_t dos_device_info(uint16_t handle, uint16_t& info);
 // 41h / 56h.
 uint16_t dos_delete(const char* path);
 uint16_t dos_rename(const char* from, const char* to);

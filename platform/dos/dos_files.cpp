@@ -215,6 +215,24 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle) {
   });
 }
 
+uint16_t dos_device_info(uint16_t handle, uint16_t& info) {
+  dos_enter();
+  info = 0;
+  if (handle == DOS_STDOUT) {
+    if (host_output_is_terminal())
+      info = DOS_DEVICE_IS_DEVICE | DOS_DEVICE_CONSOLE_INPUT | DOS_DEVICE_CONSOLE_OUTPUT;
+    return DOS_OK;
+  }
+  if (handle == DOS_STDERR) {
+    info = DOS_DEVICE_IS_DEVICE;
+    return DOS_OK;
+  }
+  DosHandle* h = handle_of(handle);
+  if (h == nullptr) return DOS_ERROR_INVALID_HANDLE;
+  info = h->drive;  // a file: the drive number in the low bits
+  return DOS_OK;
+}
+
 uint16_t dos_close(uint16_t handle) {
   dos_enter();
   DosHandle* h = handle_of(handle);

@@ -67,7 +67,7 @@ void pump(void*, Nanos) {
 void print_help(const ProgramInfo& info) {
   const char* display_default =
       info.converter ? "terminal if standard output is one,\n"
-                       "                                  else window if a display opens, else none"
+                       "                                  else none, with plain lines of text"
                      : "window if a display opens,\n"
                        "                                  else terminal, else none";
   std::printf(
@@ -155,7 +155,9 @@ std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, Display
   bool window = window_display_available();
   bool terminal = stdout_is_terminal();
   if (info.converter && terminal) order.push_back(DisplayKind::TERMINAL);
-  if (window) order.push_back(DisplayKind::WINDOW);
+  // A console program whose output goes to a file writes plain lines there,
+  // with no window of its own.
+  if (window && !info.converter) order.push_back(DisplayKind::WINDOW);
   if (!info.converter && terminal) order.push_back(DisplayKind::TERMINAL);
   for (DisplayKind kind : order) {
     std::string ignored;
@@ -205,7 +207,12 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
 
   g_host = HostState{};
   DisplayKind kind = options.display;
-  if (options.display_given) {
+  if (dos_arguments) {
+    // Started by a program through DOS: the parent keeps the screen, as the
+    // one the child would draw on is the parent's.
+    kind = DisplayKind::NONE;
+    g_host.backend = make_none_backend();
+  } else if (options.display_given) {
     g_host.backend = make_backend(kind, info, &error);
     if (g_host.backend == nullptr) return refuse(info, error);
   } else {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "converters/converter_state.h"
 #include "viewer/shell/viewer_state.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,7 @@ TestMachine::TestMachine(uint32_t heap_kb, TestXms xms) {
   boot_platform(machine, dos);
   // A fresh PC runs a fresh program: nothing a test before left behind.
   reset_viewer_state();
+  reset_converter_state();
 }
 
 TestMachine::~TestMachine() = default;

@@ -7,6 +7,7 @@
 #include "viewer/anim/loader.h"
 #include "viewer/playback/player.h"
 #include "viewer/playback/vga_display.h"
+#include "viewer/shell/converter_launch.h"
 #include "viewer/shell/shell_state.h"
 
 namespace {
@@ -28,6 +29,11 @@ void play_command_line_file() {
   fill_rect(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, ' ', PLANE_CHARACTERS);
   fill_rect(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, 0, PLANE_ATTRIBUTES);
   shell.pending_status = load_animation(shell.current_file_name);
+  if (shell.pending_status == LOAD_NEEDS_UPGRADE) {
+    release_animation();
+    launch_converter(1);
+    shell.pending_status = load_animation(shell.current_file_name);
+  }
   if (shell.pending_status != LOAD_OK) {
     release_animation();
     shell.current_file_name[0] = '\0';

@@ -6,6 +6,7 @@
 #include "viewer/playback/player.h"
 #include "viewer/playback/vga_display.h"
 #include "viewer/shell/child_process.h"
+#include "viewer/shell/converter_launch.h"
 #include "viewer/shell/shell_state.h"
 #include "viewer/textui/browser.h"
 #include "viewer/textui/main_screen.h"
@@ -34,7 +35,12 @@ bool play_one_entry(bool& played) {
   do {
     result = 0;
     shell.pending_status = load_animation(shell.current_file_name);
-    // A version 1 or 2 file stays reported as needing conversion.
+    if (shell.pending_status == LOAD_NEEDS_UPGRADE) {
+      // Only this second load tells whether ZM-CONV did its work.
+      release_animation();
+      launch_converter(first_file);
+      shell.pending_status = load_animation(shell.current_file_name);
+    }
     if (first_file != 0) clear_message();
     if (shell.pending_status == LOAD_OK) {
       if (first_file != 0) fade_text_palette(FadeDirection::OUT);

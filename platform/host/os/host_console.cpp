@@ -56,3 +56,5 @@ void host_console_release() {
   held.clear();
   held_bytes = 0;
 }
+
+bool host_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }

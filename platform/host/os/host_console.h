@@ -10,3 +10,6 @@ void host_console_write(HostStream stream, const void* data, size_t count);
 // screen; releasing writes what was held, in order.
 void host_console_hold();
 void host_console_release();
+
+// True when the host's standard output is a terminal (not a file or pipe).
+bool host_output_is_terminal();
