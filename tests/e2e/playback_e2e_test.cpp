@@ -157,9 +157,10 @@ TEST(CommandLinePlayback, AFilmThatCannotBePlayedIsReportedByTheBrowser) {
   if (!have_viewer()) GTEST_SKIP() << "zmview not built";
   zmw::AnimationV3 unknown_version = Film().animation;
   unknown_version.version = 7;
-  zmw::AnimationV2 old_version;
+  // Version 2 is upgraded by ZM-CONV; version 1 needs ZMCONV12 first.
+  zmw::AnimationV1 old_version;
   old_version.screens = {zmw::Bytes(64000, 3)};
-  old_version.frames = {0};
+  old_version.frames = {1};
   std::string whole = zmw::write_v3(Film().animation);
   const struct {
     const char* name;
@@ -170,7 +171,7 @@ TEST(CommandLinePlayback, AFilmThatCannotBePlayedIsReportedByTheBrowser) {
       {"missing", "", "600", "FILE NOT FOUND"},
       {"cut short", whole.substr(0, whole.size() / 2), "600", "ERROR IN FILE ZM"},
       {"unknown version", zmw::write_v3(unknown_version), "600", "UNKNOWN ZM VERSION"},
-      {"version 2", zmw::write_v2(old_version), "600", "UPGRADING NEEDED"},
+      {"version 1", zmw::write_v1(old_version), "600", "UPGRADING NEEDED"},
       {"too big for the memory", whole, "48", "MORE MEMORY REQUIRED"},
   };
   for (const auto& c : cases) {
