@@ -52,6 +52,7 @@ void dos_boot(const DosConfig& config) {
   dos_reset_state();
   // Before the drives: a start folder's own drive is added to the options.
   dos_state.machine_options = config.machine_options;
+  dos_decode_aliases(config.inherited_aliases);
   dos_map_drives(config);
   dos_state.program_dir = config.program_host_dir;
   dos_state.config_dir = config.config_host_dir;

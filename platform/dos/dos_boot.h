@@ -25,6 +25,9 @@ struct DosConfig {
   std::vector<std::string> environment;  // initial NAME=value strings
   // Passed to children in ZM_MACHINE, with the start folder's own drive added.
   std::string machine_options;
+  // The parent's aliases (DOS_ALIASES_VARIABLE), so a short name it handed
+  // over names the same host file here.
+  std::string inherited_aliases;
 };
 
 void dos_boot(const DosConfig& config);
@@ -39,4 +42,6 @@ using DosChildHook = void (*)(bool shell);
 // Set in the environment of an installed program started through DOS: its
 // arguments are DOS strings and are handed over as they are.
 constexpr const char* DOS_ARGUMENTS_VARIABLE = "ZM_DOS_ARGUMENTS";
+// The parent's alias table, set beside it.
+constexpr const char* DOS_ALIASES_VARIABLE = "ZM_DOS_ALIASES";
 void dos_set_child_hooks(DosChildHook before, DosChildHook after);

@@ -34,7 +34,7 @@ std::string env_name(const std::string& entry) { return entry.substr(0, entry.fi
 
 // The host environment keeps what the host needs (HOME, TERM, PATH...); the
 // DOS variables go over it, except the DOS search path, which names DOS folders.
-std::vector<std::string> child_environment(bool shell) {
+std::vector<std::string> child_environment(bool shell, const std::string& host_cwd) {
   std::vector<std::string> out = host_environment_entries();
   auto set = [&out](const std::string& entry) {
     std::string name = env_name(entry);
@@ -51,7 +51,10 @@ std::vector<std::string> child_environment(bool shell) {
   set("ZM_MACHINE=" + dos_state.machine_options);
   // An installed program's arguments are DOS strings already; the user's
   // shell starts programs with host arguments of its own.
-  if (!shell) set(std::string(DOS_ARGUMENTS_VARIABLE) + "=1");
+  if (!shell) {
+    set(std::string(DOS_ARGUMENTS_VARIABLE) + "=1");
+    set(std::string(DOS_ALIASES_VARIABLE) + "=" + dos_encode_aliases(host_cwd));
+  }
   return out;
 }
 
@@ -71,7 +74,7 @@ uint16_t start_error(HostStartError error) {
 // The host reports the child's end; DOS answers its exit code, or a break.
 uint16_t run_and_wait(const std::string& host_program, const std::vector<std::string>& args,
                       const std::string& host_cwd, bool shell, uint16_t& exit_code) {
-  HostProgramStart start{host_program, args, child_environment(shell), host_cwd};
+  HostProgramStart start{host_program, args, child_environment(shell, host_cwd), host_cwd};
   HostProgramEnd end = host_run_program(
       start,
       [shell] {

@@ -87,6 +87,9 @@ struct DosState {
 
 extern DosState dos_state;
 void dos_reset_state();
+// The alias table as a child inherits it, and taken back in the child.
+std::string dos_encode_aliases(const std::string& current_folder);
+void dos_decode_aliases(const std::string& table);
 // Closes the host file behind every open handle (dos_files.cpp).
 void dos_close_all_handles();
 

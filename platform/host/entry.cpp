@@ -182,6 +182,9 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   // Read once and dropped, so only a program started through DOS has it.
   const bool dos_arguments = std::getenv(DOS_ARGUMENTS_VARIABLE) != nullptr;
   unsetenv(DOS_ARGUMENTS_VARIABLE);
+  const char* aliases_env = std::getenv(DOS_ALIASES_VARIABLE);
+  const std::string inherited_aliases = dos_arguments && aliases_env != nullptr ? aliases_env : "";
+  unsetenv(DOS_ALIASES_VARIABLE);
   std::vector<std::string> inherited =
       split_machine_options(inherited_env != nullptr ? inherited_env : "");
 
@@ -228,7 +231,9 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   machine.xms_present = options.xms_present;
   machine.xms_kb = options.xms_kb;
   if (machine.clock == ClockMode::SIMULATED) machine.start_ticks = SIMULATED_START_TICKS;
-  boot_platform(machine, dos_config(options));
+  DosConfig dos = dos_config(options);
+  dos.inherited_aliases = inherited_aliases;
+  boot_platform(machine, dos);
 
   // Nothing shown, nothing heard, unless asked for.
   AudioOutOptions audio;
