@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "converters/converter_state.h"
 #include "platform/host/boot.h"
 #include "platform/machine/heap.h"
 #include "viewer/anim/extended_memory.h"
@@ -61,6 +63,17 @@ void boot_fuzz_machine(const uint8_t* data, size_t size) {
   boot_platform(machine, dos);
   reset_viewer_state();
   animation.xms_present = xms_detect();
+  reset_converter_state();
+}
+
+std::string fuzz_file_bytes() {
+  std::ifstream in(std::filesystem::path(fuzz_root()) / FUZZ_FILE_NAME, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool fuzz_file_exists(const char* name) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(fuzz_root()) / name, ec);
 }
 
 void check_heap_restored(uint32_t free_before) {

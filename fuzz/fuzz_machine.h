@@ -3,6 +3,7 @@
 // and a fresh viewer for each fuzz input, with the input as C:\FUZZ.ZM.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr const char* FUZZ_FILE_NAME = "FUZZ.ZM";
 // Extended memory for four full-screen pictures: a larger film goes on in
@@ -10,6 +11,9 @@ constexpr const char* FUZZ_FILE_NAME = "FUZZ.ZM";
 constexpr uint32_t FUZZ_XMS_KB = 4 * 63;
 
 void boot_fuzz_machine(const uint8_t* data, size_t size);
+// What the drive folder's FUZZ.ZM holds now; whether a file `name` is there.
+std::string fuzz_file_bytes();
+bool fuzz_file_exists(const char* name);
 // Stops the run when a reader has left a block allocated or written
 // outside what it owns.
 void check_heap_restored(uint32_t free_before);

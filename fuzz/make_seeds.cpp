@@ -66,5 +66,18 @@ int main(int argc, char** argv) {
   v1.title = "One";
   v1.frames = {1};
   save(dir, "v1.zm", zmw::write_v1(v1));
+
+  // One screen block each, for the converters' cutting and copying.
+  for (uint8_t format = 0; format <= 2; ++format) {
+    zmw::AnimationV2 tiles;
+    tiles.screen_format = format;
+    tiles.screens = {zmw::Bytes(SCREEN_BLOCK_SIZE, static_cast<uint8_t>(format + 1))};
+    tiles.frames = {0, 1, 0xFFFC};
+    save(dir, ("v2_format" + std::to_string(format) + ".zm").c_str(), zmw::write_v2(tiles));
+  }
+  zmw::AnimationV1 quarters;
+  quarters.screens = {zmw::Bytes(SCREEN_BLOCK_SIZE, 9)};
+  quarters.frames = {11, 14, 206, 1};
+  save(dir, "v1_two_digit.zm", zmw::write_v1(quarters));
   return 0;
 }
