@@ -70,12 +70,13 @@ void print_help(const ProgramInfo& info) {
                        "                                  else none, with plain lines of text"
                      : "window if a display opens,\n"
                        "                                  else terminal, else none";
+  const char* audio_default = info.converter ? "none" : "device, unless nothing is shown";
   std::printf(
       "Usage: %s [OPTION]... %s\n%s\n\n"
       "  --display=window|terminal|none  where the screen appears (default: %s)\n"
       "  --clock=real|sim                real time, or simulated time (default with none)\n"
       "  --audio=device|none             sound to the host's audio device (default:\n"
-      "                                  device, unless nothing is shown)\n"
+      "                                  %s)\n"
       "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV file\n"
       "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to %u),\n"
       "                                  xms=KB|off (extended memory, 0 to %u),\n"
@@ -84,8 +85,8 @@ void print_help(const ProgramInfo& info) {
       "  --script=FILE                   scripted keys and screen dumps\n"
       "  --help                          this text\n"
       "  --version                       the version\n",
-      info.host_name, info.usage, info.description, display_default, HEAP_KB_MIN, HEAP_KB_MAX,
-      XMS_KB_DEFAULT);
+      info.host_name, info.usage, info.description, display_default, audio_default, HEAP_KB_MIN,
+      HEAP_KB_MAX, XMS_KB_DEFAULT);
 }
 
 bool read_text_file(const std::string& path, std::string& text) {
@@ -237,7 +238,9 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
 
   // Nothing shown, nothing heard, unless asked for.
   AudioOutOptions audio;
-  audio.device = options.audio_given ? options.audio_device : kind != DisplayKind::NONE;
+  // The converters make no sound: they need no device unless asked for one.
+  audio.device =
+      options.audio_given ? options.audio_device : kind != DisplayKind::NONE && !info.converter;
   audio.wav_path = options.audio_out_path;
   std::string warning;
   if (!audio_out_start(audio, error, warning)) {
