@@ -124,6 +124,13 @@ std::string host_case_like(const std::string& old_host_path, const std::string& 
 // with the new extension, so the user's name is not lost to the alias.
 std::string renamed_host_name(const DosDirEntry& entry, const std::string& source_dir,
                               const std::string& target_dir, const std::string& target_name) {
+  // The target is the alias of a host name that went (a new file taking the
+  // place of the one it replaces): that name comes back.
+  auto given = dos_state.aliases.find(target_dir);
+  if (given != dos_state.aliases.end()) {
+    for (const auto& [gone_host_name, alias] : given->second)
+      if (alias == target_name) return gone_host_name;
+  }
   std::string host_name = entry.host_path.substr(entry.host_path.rfind('/') + 1);
   std::string own;
   bool alias = !(dos_fits_83(host_name, own) && own == entry.dos_name);

@@ -3,6 +3,7 @@
 // the source as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "converters/front_end.h"
@@ -186,6 +187,25 @@ TEST_F(ZmConv, DotsThatWrapLeaveTheirFirstRowAndTheNextFileMovesDown) {
   EXPECT_EQ(row(7), "FILE :         A.ZM >  " + std::string(57, '.'));
   EXPECT_EQ(row(8), std::string(21, '.') + std::string(59, ' '));
   EXPECT_EQ(row(9).substr(0, 21), "FILE :         B.ZM >");
+}
+
+}  // namespace
+
+namespace {
+
+// A film seen through its alias keeps the user's own name once converted.
+TEST_F(ZmConv, AFilmWithALongNameKeepsIt) {
+  const zmw::AnimationV2 a = film(1, 1);
+  m.write_file("anim/My Long Film.zm", zmw::write_v2(a));
+  m.write_file("anim/My Long Film 2.zm", zmw::write_v2(a));
+  EXPECT_EQ(zm_conv({"ANIM\\"}), BATCH_OK);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(m.host_path("anim")))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"My Long Film 2.zm", "My Long Film.zm"}));
+  EXPECT_EQ(m.read_file("anim/My Long Film.zm"), expected_v3(a));
+  EXPECT_EQ(m.read_file("anim/My Long Film 2.zm"), expected_v3(a));
 }
 
 }  // namespace
