@@ -87,15 +87,15 @@ TEST_F(FrontEnd, AnEmptySearchSaysWhichOnRowSeven) {
 
 TEST_F(FrontEnd, TheFifteenthFileScrollsTheListUp) {
   for (int i = 1; i <= 16; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%02d.ZM", i);
+    const std::string name = (i < 10 ? "F0" : "F") + std::to_string(i) + ".ZM";
     m.write_file(name, i == 16 ? v1_file() : v2_file(static_cast<uint8_t>(i)));
   }
   zm_conv();
   // Files 1 and 2 left at row 7; 3 to 16 fill rows 7 to 20.
   for (int r = 7; r <= 20; ++r) {
-    char expected[32];
-    std::snprintf(expected, sizeof expected, "FILE :       F%02d.ZM >  ", r - 4);
+    const int file = r - 4;
+    const std::string expected =
+        std::string("FILE :       F") + (file < 10 ? "0" : "") + std::to_string(file) + ".ZM >  ";
     EXPECT_EQ(row(r).substr(0, 23), expected) << r;
   }
   EXPECT_EQ(row(20), padded("FILE :       F16.ZM >  Utilizzare prima ZM-CONV"));
