@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   animation.header.sound_count = 0;
 
   set_mode_13h();
-  clock_schedule(clock_now() + 5 * NS_PER_MS, switch_off, nullptr);
+  const EventId power_off = clock_schedule(clock_now() + 5 * NS_PER_MS, switch_off, nullptr);
   try {
     PlayResult r = play_animation();
     if (r != PLAY_ENDED && r != PLAY_ESCAPED && r != PLAY_CHAIN) std::abort();
@@ -88,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const MachinePowerOff&) {
   }
+  // A film that ended early leaves the switch-off pending: the checks below
+  // are platform calls too, and must not meet it.
+  clock_cancel(power_off);
   for (int i = 0; i < 3; ++i)
     if (i != EXTENDED_PICTURE && !unchanged(animation.pictures.conventional[i], pixels[i]))
       std::abort();
