@@ -12,11 +12,16 @@ namespace {
 constexpr uint8_t TIMER_VECTOR = 0x08;
 constexpr uint8_t USER_TICK_VECTOR = 0x1C;
 constexpr uint8_t PIT_CHANNEL0_SQUARE_LOHI = 0x36;
-// Channel 0 counts the full 65536 timer clocks a tick.
-constexpr uint64_t PIT_CLOCKS_PER_TICK = 65536;
 
 constexpr FarPtr TICK_COUNT{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET};
 constexpr FarPtr MIDNIGHT_FLAG{BIOS_DATA_SEGMENT, BIOS_MIDNIGHT_OFFSET};
+
+// When the handler last counted a tick.
+struct TickRecord {
+  Nanos counted_at = 0;
+  bool known = false;
+};
+TickRecord g_tick;
 
 void iret_handler(CpuRegs&) {}
 
@@ -27,6 +32,7 @@ void timer_handler(CpuRegs& regs) {
     mem_write8(MIDNIGHT_FLAG, 1);
   }
   mem_write32(TICK_COUNT, ticks);
+  g_tick = TickRecord{clock_now(), true};
   raise_interrupt(USER_TICK_VECTOR, regs);
   port_out8(PIC_COMMAND_PORT, PIC_EOI);
 }
@@ -39,7 +45,7 @@ uint32_t ticks_since_local_midnight() {
   uint64_t ns = host_local_time_of_day_ns();
   return static_cast<uint32_t>(
       (ns / NS_PER_S * PIT_INPUT_HZ + ns % NS_PER_S * PIT_INPUT_HZ / NS_PER_S) /
-      PIT_CLOCKS_PER_TICK % BIOS_TICKS_PER_DAY);
+      PIT_CLOCKS_PER_BIOS_TICK % BIOS_TICKS_PER_DAY);
 }
 }  // namespace
 
@@ -55,6 +61,7 @@ void bios_boot() {
   uint32_t ticks =
       start >= 0 ? static_cast<uint32_t>(start % BIOS_TICKS_PER_DAY) : ticks_since_local_midnight();
   mem_write32(TICK_COUNT, ticks);
+  g_tick = TickRecord{clock_now(), true};
   mem_write8(MIDNIGHT_FLAG, 0);
 
   port_out8(PIT_COMMAND_PORT, PIT_CHANNEL0_SQUARE_LOHI);
@@ -63,3 +70,11 @@ void bios_boot() {
 }
 
 uint32_t bios_tick_count() { return mem_read32(TICK_COUNT); }
+
+Nanos bios_time_into_tick() {
+  if (!g_tick.known) return 0;
+  Nanos now = clock_now();
+  if (now < g_tick.counted_at) return 0;
+  Nanos into = now - g_tick.counted_at;
+  return into < BIOS_TICK_NS ? into : BIOS_TICK_NS - 1;
+}

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/bios/bios.h"
 #include "platform/devices/keyboard.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/machine/machine.h"
@@ -85,12 +86,12 @@ void dos_enter() {
 
 // The first polls of a run are plain calls: a program that polls between
 // steps of its own work must not lose time to a wait; a long run is a wait loop.
-void dos_enter_poll(DosPollRun& run) {
+void dos_enter_poll(DosPollRun& run, Nanos next_change) {
   // Any other platform call since the last poll (a delay, a port, a BIOS
   // call) means the program is working between polls, not waiting.
   run.length = run.calls_after_last == clock_call_count() ? run.length + 1 : 1;
   if (run.length > DOS_POLLS_BEFORE_WAIT)
-    poll_point(DOS_CALL_COST_NS);
+    poll_point(DOS_CALL_COST_NS, next_change);
   else
     safe_point(DOS_CALL_COST_NS);
   run.calls_after_last = clock_call_count();
@@ -149,13 +150,36 @@ bool dos_critical_retry(int tries) {
 
 // --- 2Ch, 0Bh, 35h/25h ---
 
-DosTime dos_get_time() {
-  dos_enter_poll(dos_state.time_polls);
+namespace {
+// True hundredths: whole ticks plus the part of the present one, so a delay
+// measured against this clock is not rounded to 55 ms steps. The day's
+// ticks are spread evenly over its hundredths, counted in 1/65536 ticks.
+constexpr uint64_t HUNDREDTHS_PER_DAY = 24ull * 60 * 60 * 100;
+constexpr uint64_t TICK_PARTS = PIT_CLOCKS_PER_BIOS_TICK;
+constexpr uint64_t PARTS_PER_DAY = BIOS_TICKS_PER_DAY * TICK_PARTS;
+
+uint64_t day_parts_now() {
   uint32_t ticks = mem_read32(FarPtr{BIOS_DATA_SEGMENT, BIOS_TICK_OFFSET});
-  constexpr uint64_t TICKS_PER_DAY = 0x1800B0;
-  constexpr uint64_t HUNDREDTHS_PER_DAY = 24ull * 60 * 60 * 100;
-  // The day's ticks scaled to hundredths, so the clock moves in ~5.5 steps.
-  uint64_t t = (ticks % TICKS_PER_DAY) * HUNDREDTHS_PER_DAY / TICKS_PER_DAY;
+  uint64_t part = static_cast<uint64_t>(bios_time_into_tick()) * TICK_PARTS / BIOS_TICK_NS;
+  return static_cast<uint64_t>(ticks % BIOS_TICKS_PER_DAY) * TICK_PARTS + part;
+}
+
+uint64_t hundredths_of(uint64_t parts) { return parts * HUNDREDTHS_PER_DAY / PARTS_PER_DAY; }
+
+// When the clock shows its next hundredth, should no tick come first.
+Nanos next_hundredth_at() {
+  uint64_t parts = day_parts_now();
+  uint64_t next = hundredths_of(parts) + 1;
+  uint64_t parts_then = (next * PARTS_PER_DAY + HUNDREDTHS_PER_DAY - 1) / HUNDREDTHS_PER_DAY;
+  uint64_t wait_parts = parts_then > parts ? parts_then - parts : 1;
+  return clock_now() + (wait_parts * BIOS_TICK_NS + TICK_PARTS - 1) / TICK_PARTS;
+}
+}  // namespace
+
+DosTime dos_get_time() {
+  // A program that waits for the clock to move wakes at each hundredth.
+  dos_enter_poll(dos_state.time_polls, next_hundredth_at());
+  uint64_t t = hundredths_of(day_parts_now()) % HUNDREDTHS_PER_DAY;
   DosTime time;
   time.hour = static_cast<uint8_t>(t / 360000);
   time.minute = static_cast<uint8_t>(t / 6000 % 60);

@@ -97,7 +97,7 @@ void dos_close_all_handles();
 void dos_enter();
 // For services whose whole answer is a poll: a long run of them with nothing
 // else between lets the clock wait for the next event.
-void dos_enter_poll(DosPollRun& run);
+void dos_enter_poll(DosPollRun& run, Nanos next_change = NEVER);
 
 // Records a critical error and answers DOS_CRITICAL.
 uint16_t dos_note_critical(uint8_t drive, bool write, uint8_t code);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/bios.h"
 #include "platform/devices/keyboard.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_boot.h"
@@ -46,19 +47,43 @@ TEST(DosClock, TimeFromTheTickCount) {
   }
 }
 
-TEST(DosClock, MovesInTickStepsAcrossMidnight) {
+// A program waiting for the clock to move sees every hundredth in turn: the
+// part of the present tick counts, and the BIOS timer moves the count on,
+// through midnight.
+TEST(DosClock, MovesInHundredthsAcrossMidnight) {
   TestMachine m;
   set_ticks(0x1800B0 - 2);
-  // A program waiting for the clock to move: the BIOS timer moves the count
-  // on, through midnight; DOS only reads it.
-  std::vector<std::vector<int>> seen;
-  for (int i = 0; i < 100000 && seen.size() < 4; ++i) {
+  std::vector<int> seen;
+  uint32_t ticks_at_midnight = 1;
+  for (int i = 0; i < 100000 && seen.size() < 20; ++i) {
     DosTime t = dos_get_time();
-    std::vector<int> now{t.hour, t.minute, t.second, t.hundredths};
-    if (seen.empty() || seen.back() != now) seen.push_back(now);
+    int now = ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+    if (seen.empty() || seen.back() != now) {
+      if (now == 0) ticks_at_midnight = bios_tick_count();
+      seen.push_back(now);
+    }
   }
-  EXPECT_EQ(seen, (std::vector<std::vector<int>>{
-                      {23, 59, 59, 89}, {23, 59, 59, 94}, {0, 0, 0, 0}, {0, 0, 0, 5}}));
+  ASSERT_EQ(seen.size(), 20u);
+  constexpr int DAY = 24 * 60 * 60 * 100;
+  EXPECT_EQ(seen.front(), DAY - 11) << "two ticks before midnight";
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_EQ((seen[i] - seen[i - 1] + DAY) % DAY, 1) << "step " << i;
+  }
+  EXPECT_EQ(ticks_at_midnight, 0u) << "0:00:00.00 comes with the tick that passes midnight";
+}
+
+TEST(DosClock, HundredthsFollowTheTimeWithinATick) {
+  TestMachine m;
+  set_ticks(0);
+  const Nanos start = clock_now();
+  const DosTime t0 = dos_get_time();
+  for (int ms = 10; ms <= 1000; ms += 10) {
+    clock_wait_until(start + static_cast<Nanos>(ms) * NS_PER_MS);
+    DosTime t = dos_get_time();
+    int elapsed = (t.second - t0.second) * 100 + (t.hundredths - t0.hundredths);
+    EXPECT_GE(elapsed, ms / 10 - 1) << ms << " ms";
+    EXPECT_LE(elapsed, ms / 10) << ms << " ms";
+  }
 }
 
 // A program's critical-error handler: it records what DOS passed and answers

@@ -67,16 +67,20 @@ TEST_F(TimingTest, CalibrationOfAnExactWaitGivesAFactorNearOne) {
   }
 }
 
-// With interrupts held off the BIOS tick stands still: the clock shows no
-// time passing, which counts as one hundredth.
-TEST_F(TimingTest, CalibrationOnAStillClockMakesEveryWaitTwentyTimesLonger) {
+// With interrupts held off the BIOS tick stands still: the clock runs on to
+// the end of the present tick and stops there, so the 200 ms wait measures
+// at most one tick (5.5 hundredths, 6 across a hundredth's edge) and every
+// later wait is stretched by what that factor says.
+TEST_F(TimingTest, CalibrationOnAStillClockStretchesEveryWait) {
   cpu_cli();
   calibrate_delay();
   cpu_sti();
-  EXPECT_EQ(timing.delay_factor, 20.0f);
+  EXPECT_GE(timing.delay_factor, 20.0f / 6.0f);
+  EXPECT_LE(timing.delay_factor, 20.0f);
   const Nanos before = clock_now();
   corrected_delay(10);
-  EXPECT_EQ(clock_now() - before, 200 * NS_PER_MS);
+  const Nanos expected_ms = static_cast<Nanos>(10.0f * timing.delay_factor);
+  EXPECT_EQ(clock_now() - before, expected_ms * NS_PER_MS);
 }
 
 TEST_F(TimingTest, CalibrationAcrossMidnightStaysNearOne) {
