@@ -51,13 +51,23 @@ void draw_graphics_cell(uint32_t cell, uint8_t character, uint8_t colour) {
   int row = static_cast<int>(cell / GRAPHICS_COLUMNS);
   FarPtr glyph = far_add(s.graphics_font, static_cast<uint32_t>(character) * height);
   uint8_t* frame = mem_at(FarPtr{GRAPHICS_SEGMENT, 0});
+  GraphicsTextCell record;
+  record.character = character;
+  record.colour = colour;
+  record.height = static_cast<uint8_t>(height);
+  bool visible = false;
   for (int y = 0; y < height; ++y) {
     int py = row * height + y;
     if (py >= GRAPHICS_HEIGHT) break;
     uint8_t bits = mem_read8(far_add(glyph, static_cast<uint32_t>(y)));
     uint8_t* out = frame + py * GRAPHICS_WIDTH + column * 8;
     for (int x = 0; x < 8; ++x) out[x] = (bits & (0x80 >> x)) ? colour : 0;
+    if (y < GRAPHICS_TEXT_MAX_HEIGHT) record.glyph[y] = bits;
+    visible = visible || bits != 0;
   }
+  // Blank glyphs, colour 0 and cells off the record are pixels only.
+  record.drawn = visible && colour != 0 && height <= GRAPHICS_TEXT_MAX_HEIGHT;
+  if (cell < static_cast<uint32_t>(GRAPHICS_TEXT_CELLS)) vga_state().graphics_text[cell] = record;
 }
 
 void write_cells(uint8_t character, uint8_t attribute, uint16_t count, bool with_attribute) {

@@ -253,3 +253,20 @@ void vga_reset() {
     port_claim(port, handlers);
   }
 }
+
+bool vga_graphics_text_shown(const GraphicsTextCell& cell, int index, const uint8_t* frame_buffer) {
+  if (!cell.drawn || index < 0 || index >= GRAPHICS_TEXT_CELLS) return false;
+  constexpr int GLYPH_WIDTH = 8;
+  constexpr uint8_t LEFTMOST_PIXEL = 0x80;
+  int column = index % GRAPHICS_TEXT_COLUMNS, row = index / GRAPHICS_TEXT_COLUMNS;
+  for (int y = 0; y < cell.height; ++y) {
+    int py = row * cell.height + y;
+    if (py >= GRAPHICS_HEIGHT) break;
+    const uint8_t* pixels = frame_buffer + py * GRAPHICS_WIDTH + column * GLYPH_WIDTH;
+    for (int x = 0; x < GLYPH_WIDTH; ++x) {
+      bool on = (cell.glyph[y] & (LEFTMOST_PIXEL >> x)) != 0;
+      if (pixels[x] != (on ? cell.colour : 0)) return false;
+    }
+  }
+  return true;
+}

@@ -42,6 +42,18 @@ struct DacColour {
   uint8_t r, g, b;  // 6-bit values
 };
 
+// A character the video BIOS drew in mode 13h, so a backend that cannot show
+// the pixels at full size can still show the text as text. Only what still
+// stands on the screen counts (vga_graphics_text_shown).
+constexpr int GRAPHICS_TEXT_COLUMNS = GRAPHICS_WIDTH / 8;
+constexpr int GRAPHICS_TEXT_CELLS = GRAPHICS_TEXT_COLUMNS * 25;
+constexpr int GRAPHICS_TEXT_MAX_HEIGHT = 16;
+struct GraphicsTextCell {
+  bool drawn = false;
+  uint8_t character = 0, colour = 0, height = 0;
+  uint8_t glyph[GRAPHICS_TEXT_MAX_HEIGHT]{};
+};
+
 struct VgaState {
   VideoMode mode = VideoMode::TEXT_80X25;
   DacColour dac[DAC_COLOURS]{};
@@ -53,6 +65,7 @@ struct VgaState {
   FarPtr graphics_font = NULL_FAR;
   uint8_t graphics_font_height = 8;
   uint8_t graphics_rows = 25;
+  GraphicsTextCell graphics_text[GRAPHICS_TEXT_CELLS]{};
   uint64_t generation = 0;  // bumps on every change a backend must show
 
   // DAC port state: a colour is stored once its third component arrives.
@@ -94,6 +107,9 @@ uint8_t vga_text_colour_register(uint8_t colour);
 // Notices writes into the visible video memory since the last call and bumps
 // `generation` if there were any.
 void vga_check_memory();
+
+// True while the cell's glyph is on the screen as drawn (no picture over it).
+bool vga_graphics_text_shown(const GraphicsTextCell& cell, int index, const uint8_t* frame_buffer);
 
 // Display picture as the monitor shows it: text mode 640 x 350, mode 13h
 // 320 x 200; pixels 0xRRGGBB through the DAC (6-bit v shown as v*4 + v/16).

@@ -18,10 +18,13 @@ class DisplayBackend {
 };
 
 enum class DisplayKind { WINDOW, TERMINAL, NONE };
+// How the terminal shows mode 13h: asked of the terminal, or as told.
+enum class TerminalGraphics { AUTO, KITTY, SIXEL, BLOCKS };
 
 // nullptr with a one-line reason in `error` when the backend cannot start.
 std::unique_ptr<DisplayBackend> make_window_backend(const char* title, std::string* error);
-std::unique_ptr<DisplayBackend> make_terminal_backend(std::string* error);
+std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics,
+                                                      std::string* error);
 std::unique_ptr<DisplayBackend> make_none_backend();
 // The default of an ordinary run: window if a display opens, else terminal
 // when standard output is a terminal, else none.

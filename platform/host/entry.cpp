@@ -27,6 +27,8 @@ constexpr const char* VERSION = ZM_PROJECT_VERSION;
 constexpr uint64_t PUMP_HZ = 70;
 // The exit status of a refused command line.
 constexpr int EXIT_USAGE = 2;
+// The exit status when the display cannot show the screen.
+constexpr int EXIT_NO_DISPLAY = 1;
 
 struct HostState {
   std::unique_ptr<DisplayBackend> backend;
@@ -74,6 +76,9 @@ void print_help(const ProgramInfo& info) {
   std::printf(
       "Usage: %s [OPTION]... %s\n%s\n\n"
       "  --display=window|terminal|none  where the screen appears (default: %s)\n"
+      "  --terminal-graphics=auto|kitty|sixel|blocks\n"
+      "                                  pictures in the terminal: as the terminal\n"
+      "                                  answers (default), or as told\n"
       "  --clock=real|sim                real time, or simulated time (default with none)\n"
       "  --audio=device|none             sound to the host's audio device (default:\n"
       "                                  %s)\n"
@@ -83,8 +88,12 @@ void print_help(const ProgramInfo& info) {
       "                                  drive=D:/host/folder (repeatable),\n"
       "                                  card=sb|off (sound card)\n"
       "  --script=FILE                   scripted keys and screen dumps\n"
-      "  --help                          this text\n"
-      "  --version                       the version\n",
+      "  -h, --help                      this text\n"
+      "  -V, --version                   the version\n"
+      "  --                              what follows goes to the program as it stands\n"
+      "\n"
+      "Ctrl+F9 switches the machine off at once, in the window and in the terminal;\n"
+      "in the terminal three Ctrl+C within a second do the same.\n",
       info.host_name, info.usage, info.description, display_default, audio_default, HEAP_KB_MIN,
       HEAP_KB_MAX, XMS_KB_DEFAULT);
 }
@@ -136,14 +145,14 @@ DosConfig dos_config(const HostOptions& options) {
 }
 
 std::unique_ptr<DisplayBackend> make_backend(DisplayKind kind, const ProgramInfo& info,
-                                             std::string* error) {
+                                             const HostOptions& options, std::string* error) {
   switch (kind) {
     case DisplayKind::WINDOW:
       return make_window_backend(info.host_name, error);
     case DisplayKind::TERMINAL:
       // Console programs leave their last screen behind, as on a DOS console.
       if (info.converter) terminal_set_keep_final_screen(true);
-      return make_terminal_backend(error);
+      return make_terminal_backend(options.terminal_graphics, error);
     case DisplayKind::NONE:
       break;
   }
@@ -151,7 +160,8 @@ std::unique_ptr<DisplayBackend> make_backend(DisplayKind kind, const ProgramInfo
 }
 
 // An ordinary run tries the displays in turn; the first that starts wins.
-std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, DisplayKind& chosen) {
+std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, const HostOptions& options,
+                                                DisplayKind& chosen, std::string* error) {
   std::vector<DisplayKind> order;
   bool window = window_display_available();
   bool terminal = stdout_is_terminal();
@@ -161,8 +171,10 @@ std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, Display
   if (window && !info.converter) order.push_back(DisplayKind::WINDOW);
   if (!info.converter && terminal) order.push_back(DisplayKind::TERMINAL);
   for (DisplayKind kind : order) {
+    // A terminal that cannot show the screen is said, not played to blind.
+    if (kind == DisplayKind::TERMINAL && !terminal_usable(error)) return nullptr;
     std::string ignored;
-    if (auto backend = make_backend(kind, info, &ignored)) {
+    if (auto backend = make_backend(kind, info, options, &ignored)) {
       chosen = kind;
       return backend;
     }
@@ -174,6 +186,11 @@ std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, Display
 int refuse(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.host_name, message.c_str());
   return EXIT_USAGE;
+}
+
+int unusable(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", info.host_name, message.c_str());
+  return EXIT_NO_DISPLAY;
 }
 }  // namespace
 
@@ -217,10 +234,12 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
     kind = DisplayKind::NONE;
     g_host.backend = make_none_backend();
   } else if (options.display_given) {
-    g_host.backend = make_backend(kind, info, &error);
+    if (kind == DisplayKind::TERMINAL && !terminal_usable(&error)) return unusable(info, error);
+    g_host.backend = make_backend(kind, info, options, &error);
     if (g_host.backend == nullptr) return refuse(info, error);
   } else {
-    g_host.backend = default_backend(info, kind);
+    g_host.backend = default_backend(info, options, kind, &error);
+    if (g_host.backend == nullptr) return unusable(info, error);
   }
 
   MachineConfig machine;

@@ -4,6 +4,10 @@
 #include <filesystem>
 
 namespace {
+constexpr char END_OF_OPTIONS[] = "--";
+constexpr char SHORT_HELP[] = "-h";
+constexpr char SHORT_VERSION[] = "-V";
+
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // "--name=value" split; false when there is no "=".
@@ -129,8 +133,9 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
     return true;
   }
   if (!has_value) {
-    bool known = name == "--display" || name == "--clock" || name == "--machine" ||
-                 name == "--script" || name == "--audio" || name == "--audio-out";
+    bool known = name == "--display" || name == "--terminal-graphics" || name == "--clock" ||
+                 name == "--machine" || name == "--script" || name == "--audio" ||
+                 name == "--audio-out";
     error = (known ? "missing value: " : "unknown option: ") + arg;
     return false;
   }
@@ -146,6 +151,19 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
       return false;
     }
     out.display_given = true;
+  } else if (name == "--terminal-graphics") {
+    if (value == "auto")
+      out.terminal_graphics = TerminalGraphics::AUTO;
+    else if (value == "kitty")
+      out.terminal_graphics = TerminalGraphics::KITTY;
+    else if (value == "sixel")
+      out.terminal_graphics = TerminalGraphics::SIXEL;
+    else if (value == "blocks")
+      out.terminal_graphics = TerminalGraphics::BLOCKS;
+    else {
+      error = "malformed value: " + arg;
+      return false;
+    }
   } else if (name == "--clock") {
     if (value == "real")
       out.clock = ClockMode::REAL;
@@ -196,12 +214,19 @@ bool parse_host_options(const std::vector<std::string>& inherited,
   out = HostOptions{};
   for (const std::string& arg : inherited)
     if (!parse_one(arg, true, out, error)) return false;
+  bool options_ended = false;
   for (const std::string& arg : args) {
-    if (!starts_with(arg, "--")) {
+    if (options_ended) {
       out.program_args.push_back(arg);
-      continue;
+    } else if (arg == END_OF_OPTIONS) {
+      options_ended = true;
+    } else if (arg == SHORT_HELP || arg == SHORT_VERSION) {
+      (arg == SHORT_HELP ? out.help : out.version) = true;
+    } else if (!starts_with(arg, "--")) {
+      out.program_args.push_back(arg);
+    } else if (!parse_one(arg, false, out, error)) {
+      return false;
     }
-    if (!parse_one(arg, false, out, error)) return false;
   }
   return true;
 }

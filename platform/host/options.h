@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/host_only.h"
-// The host options every program takes (--display, --clock, --machine,
-// --script, --audio, --help, --version). Everything that begins with "--"
-// belongs to the platform; other arguments go to the program.
+// The host options every program takes (--display, --terminal-graphics,
+// --clock, --machine, --script, --audio, --help, --version, and -h, -V). Everything that begins
+// with "--" belongs to the platform; other arguments go to the program.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +26,7 @@ struct HostOptions {
   bool audio_device = true;
   // Everything heard, to a WAV file (never handed to a child program).
   std::string audio_out_path;
+  TerminalGraphics terminal_graphics = TerminalGraphics::AUTO;
   uint32_t heap_kb = HEAP_KB_DEFAULT;
   SoundCardChoice sound_card = SoundCardChoice::OFF;
   bool xms_present = true;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/host/cp437.h"
+#include "platform/host/terminal_colours.h"
 
 namespace {
 
@@ -40,13 +41,29 @@ void append_number(std::string& out, unsigned value) {
   out.append(digits, result.ptr);
 }
 
-void append_colour(std::string& out, const char* selector, uint32_t colour) {
-  out += selector;
-  append_number(out, red_of(colour));
-  out += ';';
-  append_number(out, green_of(colour));
-  out += ';';
-  append_number(out, blue_of(colour));
+constexpr int GLYPH_WIDTH = 8;
+
+// The video BIOS's characters still on the picture, each as a character in
+// the terminal cell under its centre, in its colour on colour 0 (the BIOS
+// clears the rest of the cell to it). Only where no two text cells share a
+// terminal cell; a smaller picture keeps the pixels alone.
+void overlay_texts(const uint8_t* frame_buffer, const GraphicsTextCell* texts,
+                   const uint32_t* palette, int width, int pixel_rows, TerminalGrid& out) {
+  int cell_rows = (pixel_rows + PIXEL_ROWS_PER_CELL - 1) / PIXEL_ROWS_PER_CELL;
+  for (int i = 0; i < GRAPHICS_TEXT_CELLS; ++i) {
+    const GraphicsTextCell& text = texts[i];
+    if (!vga_graphics_text_shown(text, i, frame_buffer)) continue;
+    int text_rows = (GRAPHICS_HEIGHT + text.height - 1) / text.height;
+    if (width < GRAPHICS_TEXT_COLUMNS || cell_rows < text_rows) continue;
+    int centre_x = (i % GRAPHICS_TEXT_COLUMNS) * GLYPH_WIDTH + GLYPH_WIDTH / 2;
+    int centre_y = (i / GRAPHICS_TEXT_COLUMNS) * text.height + text.height / 2;
+    if (centre_y >= GRAPHICS_HEIGHT) continue;
+    int x = centre_x * width / GRAPHICS_WIDTH;
+    int y = centre_y * pixel_rows / GRAPHICS_HEIGHT / PIXEL_ROWS_PER_CELL;
+    if (x >= out.columns || y >= out.rows) continue;
+    out.cells[static_cast<size_t>(y * out.columns + x)] =
+        TerminalCell{text.character, palette[text.colour], palette[0]};
+  }
 }
 
 }  // namespace
@@ -82,7 +99,7 @@ void terminal_graphics_size(int columns, int rows, int* width, int* pixel_rows) 
 }
 
 void terminal_compose_graphics(const uint8_t* frame_buffer, const DacColour* dac, int columns,
-                               int rows, TerminalGrid& out) {
+                               int rows, TerminalGrid& out, const GraphicsTextCell* texts) {
   resize(out, columns, rows);
   int width, height;
   terminal_graphics_size(columns, rows, &width, &height);
@@ -116,9 +133,11 @@ void terminal_compose_graphics(const uint8_t* frame_buffer, const DacColour* dac
           TerminalCell{UPPER_HALF_BLOCK, pair[0], pair[1]};
     }
   }
+  if (texts != nullptr) overlay_texts(frame_buffer, texts, palette, width, height, out);
 }
 
-void terminal_update(TerminalGrid& shown, const TerminalGrid& wanted, std::string& out) {
+void terminal_update(TerminalGrid& shown, const TerminalGrid& wanted, std::string& out,
+                     TerminalColours depth) {
   bool whole = shown.columns != wanted.columns || shown.rows != wanted.rows ||
                shown.cells.size() != wanted.cells.size();
   if (whole) resize(shown, wanted.columns, wanted.rows);
@@ -143,9 +162,9 @@ void terminal_update(TerminalGrid& shown, const TerminalGrid& wanted, std::strin
       bool new_bg = !colours_known || background != cell.background;
       if (new_fg || new_bg) {
         out += "\x1b[";
-        if (new_fg) append_colour(out, "38;2;", cell.foreground);
+        if (new_fg) append_sgr_colour(out, depth, true, cell.foreground);
         if (new_fg && new_bg) out += ';';
-        if (new_bg) append_colour(out, "48;2;", cell.background);
+        if (new_bg) append_sgr_colour(out, depth, false, cell.background);
         out += 'm';
         foreground = cell.foreground;
         background = cell.background;

@@ -12,6 +12,7 @@
 
 #include "platform/devices/vga.h"
 #include "platform/host/backend.h"
+#include "platform/host/power_keys.h"
 #include "platform/host/window_keys.h"
 #include "platform/machine/machine.h"
 
@@ -122,6 +123,7 @@ class WindowBackend final : public DisplayBackend {
   void key_down(const SDL_KeyboardEvent& key) {
     unsigned modifiers = window_pc_modifiers(key.keysym.mod);
     PcKey pc = window_pc_key(key.keysym.sym, key.keysym.scancode);
+    if (pc_power_off_key(pc, modifiers)) machine_power_off();
     if ((pc == PcKey::ENTER || pc == PcKey::KP_ENTER) && (modifiers & PC_ALT)) {
       if (key.repeat == 0) toggle_full_screen();
       return;

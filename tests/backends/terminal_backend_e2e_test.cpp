@@ -28,7 +28,7 @@ class ProbePane {
   bool start(bool keep_final_screen = false, bool job_control = false) {
     std::string f = folder_.path("");
     std::string command = std::string(keep_final_screen ? "export ZM_PROBE_KEEP=1; " : "") +
-                          "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh; " +
+                          "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh COLORTERM=truecolor; " +
                           record_.before_command() + "; ZM_PROBE_LOG=" + f + "log " +
                           probe_program() + " --display=terminal";
     std::string session = job_control ? "bash --norc --noprofile -i"
@@ -115,11 +115,19 @@ TEST(TerminalEndToEnd, ShowsTheScreenReadsKeysAndLeavesTheTerminalAsFound) {
   }
   EXPECT_EQ(probe.log(), expected);
 
-  // A smaller terminal shows the top left part, drawn anew.
+  // A terminal shrunk below the screen says so until it is large enough again,
+  // and the screen is then drawn anew.
   pane.tmux({"resize-window", "-x", "60", "-y", "15"});
   ASSERT_TRUE(wait_until([&] { return pane.capture_lines().size() == 15; }, 10));
+  ASSERT_TRUE(pane.shows("make the terminal at least 80 × 25", 10));
+  EXPECT_EQ(pane.capture().find("BACKEND PROBE"), std::string::npos);
+  pane.tmux({"resize-window", "-x", "79", "-y", "30"});
+  ASSERT_TRUE(wait_until([&] { return pane.capture_lines().size() == 30; }, 10));
+  EXPECT_TRUE(pane.shows("make the terminal at least 80 × 25", 10));
+  pane.tmux({"resize-window", "-x", "100", "-y", "30"});
   ASSERT_TRUE(wait_until([&] { return line_at(pane.capture_lines(), 13) == rows[13]; }, 10));
   EXPECT_EQ(line_at(pane.capture_lines(), 3), rows[3]);
+  EXPECT_EQ(pane.capture().find("make the terminal"), std::string::npos);
 
   pane.send("g");
   ASSERT_TRUE(wait_until([&] { return pane.capture().rfind("▀▀▀▀", 0) == 0; }, 10));

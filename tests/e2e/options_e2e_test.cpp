@@ -117,6 +117,10 @@ TEST(ProgramInformation, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out, std::string(name) + " " + ZM_PROJECT_VERSION + "\n");
+    EXPECT_EQ(run_program(built_program(name), {"-V"}, dir.path(""), env).out, version.out);
+    RunResult short_help = run_program(built_program(name), {"-h"}, dir.path(""), env);
+    EXPECT_EQ(short_help.status, 0);
+    EXPECT_EQ(short_help.out, help.out);
     EXPECT_FALSE(file_exists(dir.path("cfg")));
   }
 }

@@ -153,7 +153,7 @@ TEST(HostOptions, ErrorsNameTheCulprit) {
       {{"--audio-out"}, "--audio-out"},
       {{"--script="}, "--script="},
       {{"--help=me"}, "--help=me"},
-      {{"--"}, "--"},
+      {{"-x", "--display=none", "--=none"}, "--=none"},
   };
   for (const Case& c : cases) {
     HostOptions out;
@@ -162,6 +162,31 @@ TEST(HostOptions, ErrorsNameTheCulprit) {
     EXPECT_NE(error.find(c.culprit), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// The short forms, and "--" handing everything after it to the program,
+// options and short forms included.
+TEST(HostOptions, ShortFormsAndTheEndOfOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help, version;
+    std::vector<std::string> program_args;
+  } cases[] = {
+      {{"-h"}, true, false, {}},
+      {{"-V"}, false, true, {}},
+      {{"FILM", "-h", "-V"}, true, true, {"FILM"}},
+      {{"--", "-h", "--display=tv", "--", "-V"}, false, false, {"-h", "--display=tv", "--", "-V"}},
+      {{"-H", "-v", "-", "-help"}, false, false, {"-H", "-v", "-", "-help"}},
+      {{"--display=none", "--", "--version"}, false, false, {"--version"}},
+      {{"--"}, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    HostOptions o = parse_ok(c.args);
+    EXPECT_EQ(o.help, c.help) << c.args[0];
+    EXPECT_EQ(o.version, c.version) << c.args[0];
+    EXPECT_EQ(o.program_args, c.program_args) << c.args[0];
+  }
+  EXPECT_EQ(parse_ok({"--display=none", "--", "--clock=real"}).clock_given, false);
 }
 
 namespace {
@@ -239,6 +264,16 @@ int print_arguments(int argc, char** argv) {
   return 0;
 }
 }  // namespace
+
+TEST(PlatformMain, ShortFormsAnswerAsTheLongOnesAndDashDashPassesThemOn) {
+  EXPECT_EQ(run_child({"-V"}).out, run_child({"--version"}).out);
+  RunResult h = run_child({"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_EQ(h.out, run_child({"--help"}).out);
+  RunResult passed = run_child({"--display=none", "--", "-h", "--version"}, print_arguments);
+  EXPECT_EQ(passed.status, 0);
+  EXPECT_EQ(passed.out, "-h\n--version\n");
+}
 
 TEST(PlatformMain, HostPathsArriveInDosFormUnlessStartedThroughDos) {
   const std::string folder = "/tmp";
