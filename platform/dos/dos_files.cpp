@@ -112,7 +112,7 @@ std::string host_case_like(const std::string& old_host_path, const std::string& 
       std::any_of(old_name.begin(), old_name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   bool has_upper =
       std::any_of(old_name.begin(), old_name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-  std::string out = dos_name;
+  std::string out = dos_to_host_name(dos_name);
   if (has_lower && !has_upper)
     for (char& c : out)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

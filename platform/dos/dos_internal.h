@@ -128,6 +128,14 @@ struct DosDirEntry {
 };
 
 bool dos_valid_name_char(char c);
+// Code page 437's letters in names (dos_letters.cpp): DOS's upper case of a
+// name byte; whether a byte above ASCII is a letter; a host name (UTF-8) in
+// code page 437, each character the code page lacks as '_' (`exact` says
+// whether there was none); and back, for a name DOS creates.
+char dos_upper(char c);
+bool dos_cp437_letter(char c);
+std::string dos_from_host_name(const std::string& host_name, bool* exact);
+std::string dos_to_host_name(const std::string& dos_name);
 // The upper-case 8.3 form of a host name, if it has one of its own.
 bool dos_fits_83(const std::string& host_name, std::string& dos_name);
 // A path component as DOS reads it: upper case, name cut to 8 and extension

@@ -8,10 +8,10 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) { return dos_upper(c); }
 
-// Alias text from a host name part: characters DOS refuses become '_',
-// blanks and dots are dropped.
+// Alias text from a host name part (already in code page 437): characters
+// DOS refuses become '_', blanks and dots are dropped.
 std::string alias_part(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -27,8 +27,9 @@ std::string alias_part(const std::string& s) {
 // folder of many similar long names is named in one pass.
 std::string make_alias(const std::string& host_name, const std::set<std::string>& taken,
                        std::map<std::string, unsigned>& next) {
-  size_t first = host_name.find_first_not_of('.');
-  std::string s = first == std::string::npos ? std::string() : host_name.substr(first);
+  std::string cp437 = dos_from_host_name(host_name, nullptr);
+  size_t first = cp437.find_first_not_of('.');
+  std::string s = first == std::string::npos ? std::string() : cp437.substr(first);
   size_t dot = s.rfind('.');
   std::string stem = alias_part(dot == std::string::npos ? s : s.substr(0, dot));
   std::string ext = dot == std::string::npos ? "" : alias_part(s.substr(dot + 1)).substr(0, 3);
@@ -43,6 +44,7 @@ std::string make_alias(const std::string& host_name, const std::set<std::string>
   }
 }
 
+constexpr uint32_t OWNER_WRITE_BIT = 0200;
 constexpr int DOS_FIRST_YEAR = 1980;
 constexpr int DOS_LAST_YEAR = DOS_FIRST_YEAR + 127;
 
@@ -61,10 +63,14 @@ uint16_t dos_date_of(const HostLocalTime& t) {
 
 bool dos_valid_name_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (dos_cp437_letter(c)) return true;
   return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
 }
 
-bool dos_fits_83(const std::string& host_name, std::string& dos_name) {
+bool dos_fits_83(const std::string& host_utf8, std::string& dos_name) {
+  bool exact = false;
+  const std::string host_name = dos_from_host_name(host_utf8, &exact);
+  if (!exact) return false;
   size_t dot = host_name.find('.');
   std::string stem = host_name.substr(0, dot);
   std::string ext = dot == std::string::npos ? "" : host_name.substr(dot + 1);
@@ -160,7 +166,9 @@ void dos_entry_from_info(const HostInfo& info, const std::string& host_path, Dos
     entry.attributes = DOS_ATTR_DIRECTORY;
   } else if (info.kind == HostKind::file) {
     entry.attributes = DOS_ATTR_ARCHIVE;
-    if (!info.writable) entry.attributes |= DOS_ATTR_READ_ONLY;
+    // The owner's write bit, as file servers show it to DOS: whether this
+    // process may write (another owner, a read-only disk) is not the file's.
+    if ((info.permissions & OWNER_WRITE_BIT) == 0) entry.attributes |= DOS_ATTR_READ_ONLY;
   } else {
     entry.attributes = DOS_ATTR_SYSTEM;  // devices, pipes and sockets are no files for DOS
   }

@@ -235,7 +235,7 @@ std::string dos_new_host_path(uint8_t drive, const std::string& host_dir, const 
     if (dos_state.config_dir.empty() || !has_cfg_extension(name.c_str())) return std::string();
     return in_folder(dos_state.config_dir, name);
   }
-  return in_folder(host_dir, name);
+  return in_folder(host_dir, dos_to_host_name(name));
 }
 
 uint8_t dos_select_disk(uint8_t drive) {

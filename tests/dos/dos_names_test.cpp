@@ -38,7 +38,9 @@ TEST(DosNames, OwnNameOrAlias) {
       {"a+b.zm", false, ""},
       {"film.", false, ""},
       {".profile", false, ""},
-      {"caf\xc3\xa9.zm", false, ""},
+      {"caf\xc3\xa9.zm", true, "CAF\x90.ZM"},  // é is code page 437's 0x82, É its 0x90
+      {"\xc3\xa0.zm", true, "A.ZM"},           // à has no capital there: DOS writes A
+      {"\xe2\x82\xacuro.zm", false, ""},       // no euro sign in the code page
   };
   for (const Case& c : cases) {
     std::string dos;
@@ -46,6 +48,77 @@ TEST(DosNames, OwnNameOrAlias) {
     if (c.fits) {
       EXPECT_EQ(dos, c.dos) << c.host;
     }
+  }
+}
+
+// Host names in UTF-8: every letter code page 437 has stays, upper-cased as
+// DOS upper-cases names; a character it lacks (or a byte that is no UTF-8)
+// becomes '_'. Expected names are code page 437 bytes.
+TEST(DosNames, ShortNamesKeepTheLettersOfTheCodePage) {
+  struct Case {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"\xc3\x91o\xc3\xb1o perch\xc3\xa9.zm", "\xa5O\xa5OPE~1.ZM"},  // Ñoño perché.zm
+      {"\xc3\xbc"
+       "ber.zm",
+       "\x9a"
+       "BER.ZM"},  // über.zm: own name
+      {"Stra\xc3\x9f"
+       "e.zm",
+       "STRA\xe1"
+       "E.ZM"},                                               // ß stays ß
+      {"sm\xc3\xb6rg\xc3\xa5sbord.zm", "SM\x99RG\x8F~1.ZM"},  // ö Ö, å Å
+      {"na\xc3\xafve caf\xc3\xa9.zm", "NAIVEC~1.ZM"},         // ï I
+      {"\xc3\x80 la carte.zm", "_LACAR~1.ZM"},                // À is not in it
+      {"\xe6\x97\xa5\xe6\x9c\xac.zm", "__~1.ZM"},             // two ideographs
+      {"\xff\xfe.zm", "__~1.ZM"},                             // no UTF-8
+      {"\xce\xb1\xce\xb2.zm", "\xe0_~1.ZM"},                  // α is, β is not
+  };
+  int folder = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> hosts = {c.host}, dos;
+    // A folder each: aliases are remembered per folder.
+    dos_assign_names("/letters/" + std::to_string(folder++), hosts, dos);
+    EXPECT_EQ(dos[0], c.dos) << c.host;
+  }
+}
+
+// A name the program writes with code page 437 letters is upper-cased as
+// DOS does, and the file it creates carries the letters in UTF-8.
+TEST(DosNames, CreatedNamesComeBackAsTheHostsLetters) {
+  TestMachine m;
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_create("\xa4O\x82.ZM", 0, handle), DOS_OK);  // ñoé.zm
+  ASSERT_EQ(dos_close(handle), DOS_OK);
+  EXPECT_EQ(m.read_file("\xc3\x91O\xc3\x89.ZM"), "");  // ÑOÉ.ZM
+  EXPECT_EQ(find_all("*.ZM", 0), (std::vector<std::string>{"\xa5O\x90.ZM"}));
+  ASSERT_EQ(dos_open("\xa5o\x82.zm", DOS_OPEN_READ, handle), DOS_OK);
+  EXPECT_EQ(dos_close(handle), DOS_OK);
+}
+
+// The read-only attribute is the owner's write bit, whoever this process is.
+TEST(DosNames, ReadOnlyFollowsTheOwnersWriteBit) {
+  struct Case {
+    uint32_t permissions;
+    bool writable_by_us;
+    bool read_only;
+  } cases[] = {
+      {0644, true, false}, {0644, false, false},  // another owner's film, a read-only disk
+      {0444, false, true}, {0444, true, true},    // root may write it; DOS still says read-only
+      {0464, true, true},  {0466, true, true},    // group or others' bits do not count
+      {0200, true, false}, {0755, false, false},
+  };
+  for (const Case& c : cases) {
+    HostInfo info;
+    info.kind = HostKind::file;
+    info.permissions = c.permissions;
+    info.writable = c.writable_by_us;
+    DosDirEntry entry;
+    dos_entry_from_info(info, "/films/FILM.ZM", entry);
+    EXPECT_EQ((entry.attributes & DOS_ATTR_READ_ONLY) != 0, c.read_only)
+        << std::oct << c.permissions;
+    EXPECT_NE(entry.attributes & DOS_ATTR_ARCHIVE, 0);
   }
 }
 
