@@ -65,8 +65,9 @@ void draw_graphics_cell(uint32_t cell, uint8_t character, uint8_t colour) {
     if (y < GRAPHICS_TEXT_MAX_HEIGHT) record.glyph[y] = bits;
     visible = visible || bits != 0;
   }
-  // Blank glyphs, colour 0 and cells off the record are pixels only.
-  record.drawn = visible && colour != 0 && height <= GRAPHICS_TEXT_MAX_HEIGHT;
+  // A glyph in colour 0 is pixels only; blanks count (they part the words).
+  record.drawn = (!visible || colour != 0) && height <= GRAPHICS_TEXT_MAX_HEIGHT;
+  if (!visible) record.character = ' ';
   if (cell < static_cast<uint32_t>(GRAPHICS_TEXT_CELLS)) vga_state().graphics_text[cell] = record;
 }
 

@@ -42,9 +42,9 @@ struct DacColour {
   uint8_t r, g, b;  // 6-bit values
 };
 
-// A character the video BIOS drew in mode 13h, so a backend that cannot show
-// the pixels at full size can still show the text as text. Only what still
-// stands on the screen counts (vga_graphics_text_shown).
+// A character the video BIOS drew in mode 13h (a blank glyph as a space), so a backend that cannot
+// show the pixels at full size can still show the text as text. Only what still stands on the
+// screen counts (vga_graphics_text_shown).
 constexpr int GRAPHICS_TEXT_COLUMNS = GRAPHICS_WIDTH / 8;
 constexpr int GRAPHICS_TEXT_CELLS = GRAPHICS_TEXT_COLUMNS * 25;
 constexpr int GRAPHICS_TEXT_MAX_HEIGHT = 16;

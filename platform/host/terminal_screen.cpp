@@ -43,26 +43,55 @@ void append_number(std::string& out, unsigned value) {
 
 constexpr int GLYPH_WIDTH = 8;
 
-// The video BIOS's characters still on the picture, each as a character in
-// the terminal cell under its centre, in its colour on colour 0 (the BIOS
-// clears the rest of the cell to it). Only where no two text cells share a
-// terminal cell; a smaller picture keeps the pixels alone.
+// The video BIOS's characters still on the picture, as characters on colour
+// 0 (the BIOS clears the rest of a cell to it). A run of them along a text
+// row is written as one piece of text from the terminal cell where it
+// starts, so words read as words however the picture is scaled; the cells
+// it spans beyond its characters are blank. Only where no two text rows
+// share a terminal row; a smaller picture keeps the pixels alone.
 void overlay_texts(const uint8_t* frame_buffer, const GraphicsTextCell* texts,
                    const uint32_t* palette, int width, int pixel_rows, TerminalGrid& out) {
+  if (width < GRAPHICS_TEXT_COLUMNS) return;
   int cell_rows = (pixel_rows + PIXEL_ROWS_PER_CELL - 1) / PIXEL_ROWS_PER_CELL;
-  for (int i = 0; i < GRAPHICS_TEXT_CELLS; ++i) {
-    const GraphicsTextCell& text = texts[i];
-    if (!vga_graphics_text_shown(text, i, frame_buffer)) continue;
-    int text_rows = (GRAPHICS_HEIGHT + text.height - 1) / text.height;
-    if (width < GRAPHICS_TEXT_COLUMNS || cell_rows < text_rows) continue;
-    int centre_x = (i % GRAPHICS_TEXT_COLUMNS) * GLYPH_WIDTH + GLYPH_WIDTH / 2;
-    int centre_y = (i / GRAPHICS_TEXT_COLUMNS) * text.height + text.height / 2;
-    if (centre_y >= GRAPHICS_HEIGHT) continue;
-    int x = centre_x * width / GRAPHICS_WIDTH;
-    int y = centre_y * pixel_rows / GRAPHICS_HEIGHT / PIXEL_ROWS_PER_CELL;
-    if (x >= out.columns || y >= out.rows) continue;
-    out.cells[static_cast<size_t>(y * out.columns + x)] =
-        TerminalCell{text.character, palette[text.colour], palette[0]};
+  constexpr int TEXT_ROWS_KEPT = GRAPHICS_TEXT_CELLS / GRAPHICS_TEXT_COLUMNS;
+  auto shown = [&](int column, int row) {
+    int i = row * GRAPHICS_TEXT_COLUMNS + column;
+    return vga_graphics_text_shown(texts[i], i, frame_buffer);
+  };
+  auto blank = [&](int column, int row) {
+    return texts[row * GRAPHICS_TEXT_COLUMNS + column].character == ' ';
+  };
+  for (int row = 0; row < TEXT_ROWS_KEPT; ++row) {
+    for (int column = 0; column < GRAPHICS_TEXT_COLUMNS;) {
+      if (!shown(column, row) || blank(column, row)) {
+        ++column;
+        continue;
+      }
+      int start = column, end = column;
+      for (; column < GRAPHICS_TEXT_COLUMNS && shown(column, row); ++column)
+        if (!blank(column, row)) end = column + 1;
+      const GraphicsTextCell& first = texts[row * GRAPHICS_TEXT_COLUMNS + start];
+      int text_rows = (GRAPHICS_HEIGHT + first.height - 1) / first.height;
+      int centre_y = row * first.height + first.height / 2;
+      if (cell_rows < text_rows || centre_y >= GRAPHICS_HEIGHT) continue;
+      int y = centre_y * pixel_rows / GRAPHICS_HEIGHT / PIXEL_ROWS_PER_CELL;
+      int x0 = start * GLYPH_WIDTH * width / GRAPHICS_WIDTH;
+      int x_end = end * GLYPH_WIDTH * width / GRAPHICS_WIDTH;
+      if (y >= out.rows) continue;
+      uint32_t foreground = palette[first.colour];
+      for (int k = 0; x0 + k < x_end || k < end - start; ++k) {
+        int x = x0 + k;
+        if (x >= out.columns) break;
+        uint8_t character = ' ';
+        if (k < end - start) {
+          const GraphicsTextCell& text = texts[row * GRAPHICS_TEXT_COLUMNS + start + k];
+          character = text.character;
+          if (character != ' ') foreground = palette[text.colour];
+        }
+        out.cells[static_cast<size_t>(y * out.columns + x)] =
+            TerminalCell{character, foreground, palette[0]};
+      }
+    }
   }
 }
 
