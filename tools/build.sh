@@ -4,6 +4,7 @@
 #   sanitize  build-sanitize/  the programs and the tests under ASan and UBSan
 #   fuzz      build-fuzz/      the libFuzzer targets and their seed maker (clang)
 #   demo      build-demo/      the programs and the demo maker, without tests
+# ZM_BUILD_TARGETS (space-separated) builds those targets alone.
 # Prints the build folder on its last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,10 @@ case "$flavour" in
       -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
-cmake -S . -B "$dir" -G Ninja -DZM_WERROR=ON "${args[@]}" "$@" >/dev/null
-# Compiler output to standard error: callers take the folder from standard output.
-cmake --build "$dir" >&2
+cmake -S . -B "$dir" -G Ninja --no-warn-unused-cli -DZM_WERROR=ON "${args[@]}" "$@" >/dev/null
+targets=()
+for target in ${ZM_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+# Compiler output and progress to standard error: callers take the folder
+# from standard output.
+cmake --build "$dir" "${targets[@]}" >&2
 echo "$dir"

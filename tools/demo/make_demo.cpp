@@ -53,6 +53,15 @@ zmw::Picture picture_of(int w, int h, uint8_t (*shade)(int x, int y, int w, int 
   return p;
 }
 
+// A VGA pixel of mode 13h is 1.2 times as tall as wide on the 4:3 screen:
+// a round thing is that much wider than tall in pixels, and its distances
+// count a row as 1.2 columns.
+constexpr double PIXEL_ASPECT = 1.2;
+int round_height(int width) { return static_cast<int>(width / PIXEL_ASPECT + 0.5); }
+double screen_distance(double dx, double dy) {
+  return std::sqrt(dx * dx + (dy * PIXEL_ASPECT) * (dy * PIXEL_ASPECT));
+}
+
 uint8_t sky_at_row(int y) { return static_cast<uint8_t>(SKY + 1 + y * 62 / 199); }
 
 uint8_t sky(int, int y, int, int) { return sky_at_row(y); }
@@ -61,7 +70,7 @@ uint8_t sky(int, int y, int, int) { return sky_at_row(y); }
 uint8_t sun(int x, int y, int w, int h) {
   double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
   // A margin of sky all round, so the sun leaves no trail as it moves.
-  double r = std::sqrt(dx * dx + dy * dy) / (w / 2.0 - 2);
+  double r = screen_distance(dx, dy) / (w / 2.0 - 2);
   if (r > 1.0) return sky_at_row(60 + y);
   return static_cast<uint8_t>(FIRE + 63 - static_cast<int>(r * 50));
 }
@@ -74,7 +83,7 @@ uint8_t diamond(int x, int y, int w, int h) {
 
 uint8_t ring(int x, int y, int w, int h) {
   double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
-  double r = std::sqrt(dx * dx + dy * dy);
+  double r = screen_distance(dx, dy);
   if (r > w / 2.0 - 2 || r < w / 4.0) return 0;
   return static_cast<uint8_t>(FIRE + static_cast<int>(r * 2) % 64);
 }
@@ -154,7 +163,7 @@ zmw::AnimationV3 morning() {
   a.author = "Officina Bitmap";
   a.author_check = true;
   a.palette = demo_palette(0, 8, 20);
-  a.pictures = {picture_of(320, 200, sky), picture_of(48, 48, sun)};
+  a.pictures = {picture_of(320, 200, sky), picture_of(48, round_height(48), sun)};
   a.clips = {{chime(), 0, {}}, {call(), 0, {}}};
   Frames& f = a.frames;
   add(f, {0});
@@ -174,7 +183,7 @@ zmw::AnimationV3 shapes() {
   a.title = "Shapes at Play";
   a.author = "Gruppo Quadrato";
   a.palette = demo_palette(6, 0, 10);
-  a.pictures = {picture_of(64, 64, diamond), picture_of(64, 64, ring), picture_of(100, 40, stripes),
+  a.pictures = {picture_of(64, 64, diamond), picture_of(64, round_height(64), ring), picture_of(100, 40, stripes),
                 picture_of(80, 50, checker)};
   a.clips = {{chime(), 0, {}}, {bounce(), 0, {}}};
   Frames& f = a.frames;
