@@ -44,6 +44,8 @@ constexpr int OUTPUT_STALL_MS = 1000;
 constexpr size_t KEY_READ_BYTES = 256;
 // A picture costs a few hundred kilobytes: a fade's every step need not go.
 constexpr int64_t PICTURE_INTERVAL_MS = 40;
+// How long after an unanswered question a late answer is still looked for.
+constexpr int64_t LATE_ANSWER_MS = 3000;
 constexpr char SMALL_NOTICE[] = "make the terminal at least 80 \u00d7 25";
 constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[2J\x1b[H";
 
@@ -296,6 +298,8 @@ class TerminalBackend final : public DisplayBackend {
       if (answer.complete) break;
     }
     answer = terminal_query_answer(received);
+    // A slow terminal's answer may still come: it must not be read as keys.
+    if (!answer.complete) late_answer_until_ms_ = host_milliseconds() + LATE_ANSWER_MS;
     if (!answer.other_input.empty()) {
       terminal_keys_feed(decoder_, reinterpret_cast<const uint8_t*>(answer.other_input.data()),
                          answer.other_input.size(), keys_);
@@ -316,7 +320,14 @@ class TerminalBackend final : public DisplayBackend {
         input_closed_ = true;
         break;
       }
-      terminal_keys_feed(decoder_, buffer, static_cast<size_t>(n), keys_);
+      if (host_milliseconds() < late_answer_until_ms_) {
+        TerminalQueryAnswer late = terminal_query_answer(
+            std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)));
+        terminal_keys_feed(decoder_, reinterpret_cast<const uint8_t*>(late.other_input.data()),
+                           late.other_input.size(), keys_);
+      } else {
+        terminal_keys_feed(decoder_, buffer, static_cast<size_t>(n), keys_);
+      }
       last_input_ms_ = host_milliseconds();
     }
     if (terminal_keys_waiting(decoder_) &&
@@ -458,6 +469,7 @@ class TerminalBackend final : public DisplayBackend {
   bool picture_on_screen_ = false;
   bool picture_pending_ = false;
   int64_t last_picture_ms_ = 0;
+  int64_t late_answer_until_ms_ = 0;
 };
 
 }  // namespace

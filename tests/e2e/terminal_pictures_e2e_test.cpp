@@ -17,6 +17,7 @@ namespace {
 
 constexpr double START_SECONDS = 10;
 constexpr double RUN_SECONDS = 30;
+constexpr double LATE_SECONDS = 0.6;
 constexpr char QUERY_START[] = "\x1b_Gi=31,";
 constexpr int COLUMNS = 100, ROWS = 30;
 // Sixel carries colours in percent: an 8-bit value comes back within this.
@@ -41,9 +42,13 @@ struct PictureRun {
 
 // The viewer plays the film, dumps what it shows after two seconds and
 // switches off; `answer` is what the terminal says to the question.
-PictureRun play(const TempFolder& folder, const std::string& answer, bool answers = true) {
+// A `late` answer comes after the viewer stopped waiting for it: it must not
+// be taken for keys (which would end the film's wait before the dump).
+PictureRun play(const TempFolder& folder, const std::string& answer, bool answers = true,
+                bool late = false, const std::string& after_dump = "") {
   write_file(folder.path("FILM.ZM"), zmw::write_v3(film()));
-  write_file(folder.path("run.txt"), "wait 2000\ndump-png " + folder.path("dump.png") + "\nquit\n");
+  write_file(folder.path("run.txt"),
+             "wait 2000\ndump-png " + folder.path("dump.png") + "\n" + after_dump + "quit\n");
   PtyTerminal terminal;
   PictureRun run;
   bool started = terminal.start(
@@ -54,6 +59,7 @@ PictureRun play(const TempFolder& folder, const std::string& answer, bool answer
   EXPECT_TRUE(started);
   if (!started) return run;
   EXPECT_TRUE(terminal.wait_for(QUERY_START, START_SECONDS)) << terminal.output();
+  if (late) terminal.wait_for("never", LATE_SECONDS);
   if (answers) terminal.write(answer);
   run.status = terminal.wait_exit(RUN_SECONDS);
   run.stream = terminal.output();
@@ -80,7 +86,9 @@ bool near(uint32_t a, uint32_t b, int tolerance) {
 TEST(TerminalPictures, AKittyTerminalGetsTheFilmAtFullDetail) {
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
   TempFolder folder;
-  PictureRun run = play(folder, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
+  // After the dump, Esc ends the film and the browser's text screen comes.
+  PictureRun run =
+      play(folder, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", true, false, "key ESC\nwait 1500\n");
   EXPECT_EQ(run.status, 0);
   RgbImage sent;
   KittyPlacement placement;
@@ -95,15 +103,19 @@ TEST(TerminalPictures, AKittyTerminalGetsTheFilmAtFullDetail) {
   // 4:3 in cells of 1:2, the most of 100 x 30 that it can fill.
   EXPECT_EQ(placement.columns, 80);
   EXPECT_EQ(placement.rows, 30);
-  EXPECT_EQ(run.stream.find("\xe2\x96\x80"), std::string::npos) << "no half blocks";
-  // Leaving takes the pictures off the screen.
-  EXPECT_NE(run.stream.rfind("\x1b_Ga=d,d=A"), std::string::npos);
+  // The text screen takes the picture off first, then shows the browser.
+  size_t last_picture = run.stream.rfind("\x1b_Ga=T");
+  EXPECT_EQ(run.stream.substr(0, last_picture).find("\xe2\x96\x80"), std::string::npos)
+      << "no half blocks for the film";
+  size_t taken_off = run.stream.find("\x1b_Ga=d,d=A", last_picture);
+  ASSERT_NE(taken_off, std::string::npos);
+  EXPECT_NE(run.stream.find("FILM", taken_off), std::string::npos);
 }
 
 TEST(TerminalPictures, ASixelTerminalGetsEveryPixelAtFourToThree) {
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
   TempFolder folder;
-  PictureRun run = play(folder, "\x1b[?62;4;22c");
+  PictureRun run = play(folder, "\x1b[?62;4;22c", true, false, "key ESC\nwait 1500\n");
   EXPECT_EQ(run.status, 0);
   RgbImage sent;
   ASSERT_TRUE(decode_last_sixel_image(run.stream, sent));
@@ -117,6 +129,10 @@ TEST(TerminalPictures, ASixelTerminalGetsEveryPixelAtFourToThree) {
   }
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(run.stream.find("\x1b_Ga=T"), std::string::npos);
+  // Sixel pixels stay until written over: the browser starts on a clean screen.
+  size_t cleared = run.stream.find("\x1b[2J", run.stream.rfind("\x1bP"));
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_NE(run.stream.find("FILM", cleared), std::string::npos);
 }
 
 TEST(TerminalPictures, OtherTerminalsGetHalfBlocks) {
@@ -124,16 +140,17 @@ TEST(TerminalPictures, OtherTerminalsGetHalfBlocks) {
   struct Case {
     const char* what;
     std::string answer;
-    bool answers;
+    bool answers, late;
   } cases[] = {
-      {"no sixel among the attributes", "\x1b[?62;40;22c", true},
-      {"a kitty error", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?1;2c", true},
-      {"no answer at all", "", false},
+      {"no sixel among the attributes", "\x1b[?62;40;22c", true, false},
+      {"a kitty error", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?1;2c", true, false},
+      {"no answer at all", "", false, false},
+      {"an answer too late", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
-    PictureRun run = play(folder, c.answer, c.answers);
+    PictureRun run = play(folder, c.answer, c.answers, c.late);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.stream.find("\xe2\x96\x80"), std::string::npos);
     EXPECT_EQ(run.stream.find("\x1b_Ga=T"), std::string::npos);
