@@ -52,8 +52,9 @@ PictureRun play(const TempFolder& folder, const std::string& answer, bool answer
   PtyTerminal terminal;
   PictureRun run;
   bool started = terminal.start(
-      {built_program("zmview"), "--display=terminal", "--script=" + folder.path("run.txt"),
-       folder.path("FILM.ZM")},
+      // Simulated time: the script's waits are the machine's, however busy the host.
+      {built_program("zmview"), "--display=terminal", "--clock=sim",
+       "--script=" + folder.path("run.txt"), folder.path("FILM.ZM")},
       {"TERM=xterm-256color", "COLORTERM=truecolor", "XDG_CONFIG_HOME=" + folder.path("cfg")},
       folder.path(""), COLUMNS, ROWS);
   EXPECT_TRUE(started);
