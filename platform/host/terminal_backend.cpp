@@ -1,7 +1,8 @@
-// The screen in an ANSI terminal (xterm, tmux, the Linux console): the
-// alternate screen in raw mode with the cursor hidden, true colour from the
-// DAC, keys from the terminal's escape sequences. The terminal is put back
-// as it was on every way out, signals and uncaught exceptions included.
+// The screen in an ANSI terminal (xterm, tmux, the Linux console): text
+// cells in the colours the terminal has, mode 13h as kitty or sixel
+// pictures where the terminal answers for them and as half blocks
+// elsewhere, keys from the terminal's escape sequences. The terminal itself
+// (its modes, and putting them back) is terminal_session's.
 #include "platform/host/terminal_backend.h"
 
 #include <poll.h>
@@ -10,10 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,18 +28,12 @@
 #include "platform/host/terminal_pictures.h"
 #include "platform/host/terminal_query.h"
 #include "platform/host/terminal_screen.h"
+#include "platform/host/terminal_session.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 
 namespace {
 
-constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[2J";
-constexpr char LEAVE_SEQUENCE[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr int RESTORING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                     SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
-constexpr int SIGNAL_COUNT = sizeof RESTORING_SIGNALS / sizeof RESTORING_SIGNALS[0];
-// How long a terminal that stopped taking output gets before we give up on it.
-constexpr int OUTPUT_STALL_MS = 1000;
 constexpr size_t KEY_READ_BYTES = 256;
 // A picture costs a few hundred kilobytes: a fade's every step need not go.
 constexpr int64_t PICTURE_INTERVAL_MS = 40;
@@ -49,203 +42,20 @@ constexpr int64_t LATE_ANSWER_MS = 3000;
 constexpr char SMALL_NOTICE[] = "make the terminal at least 80 \u00d7 25";
 constexpr char CLEAR_SCREEN[] = "\x1b[0m\x1b[2J\x1b[H";
 
-// What must be undone; plain data, since a signal handler reads it.
-struct TerminalHost {
-  volatile sig_atomic_t active = 0;
-  bool keep_final_screen = false;
-  bool raw_input = false;  // standard input is the terminal, in raw mode
-  termios saved{};
-  termios raw{};
-  bool handlers_installed = false;
-  struct sigaction previous[SIGNAL_COUNT] {};
-  struct sigaction previous_stop {};
-  std::terminate_handler previous_terminate = nullptr;
-  bool atexit_registered = false;
-  volatile sig_atomic_t redraw = 0;          // someone else wrote to the terminal
-  volatile sig_atomic_t kitty_pictures = 0;  // pictures of ours may be on screen
-};
-
-TerminalHost g_terminal;
-
-// Only async-signal-safe calls from here to restore_terminal.
-void write_all(const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the terminal non-blocking: half a sequence must not be lost.
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&p, 1, OUTPUT_STALL_MS) > 0) continue;
-    }
-    if (n <= 0) return;  // the terminal is gone
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
-void restore_terminal() {
-  if (!g_terminal.active) return;
-  g_terminal.active = 0;
-  if (g_terminal.kitty_pictures) write_all(KITTY_DELETE_ALL, sizeof KITTY_DELETE_ALL - 1);
-  g_terminal.kitty_pictures = 0;
-  write_all(LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
-  if (g_terminal.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.saved);
-}
-
-void enter_terminal();
-
-void on_signal(int signal_number) {
-  restore_terminal();
-  // Die of the signal as we would have without a handler.
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-// Stopped from outside (job control): the shell gets the terminal back while
-// we wait, and once we go on it is ours again and drawn anew.
-void on_stop(int) {
-  int saved_errno = errno;
-  bool was_active = g_terminal.active != 0;
-  restore_terminal();
-  struct sigaction stop {
-  }, ours{};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);  // returns after SIGCONT
-  sigaction(SIGTSTP, &ours, nullptr);
-  if (was_active) {
-    enter_terminal();
-    g_terminal.redraw = 1;
-  }
-  errno = saved_errno;
-}
-
-void on_terminate() {
-  restore_terminal();
-  if (g_terminal.previous_terminate) g_terminal.previous_terminate();
-  std::abort();
-}
-
-void install_handlers() {
-  if (g_terminal.handlers_installed) return;
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < SIGNAL_COUNT; ++i) {
-    sigaction(RESTORING_SIGNALS[i], &action, &g_terminal.previous[i]);
-  }
-  struct sigaction stop_action {};
-  stop_action.sa_handler = on_stop;
-  sigemptyset(&stop_action.sa_mask);
-  sigaction(SIGTSTP, &stop_action, &g_terminal.previous_stop);
-  g_terminal.previous_terminate = std::set_terminate(on_terminate);
-  if (!g_terminal.atexit_registered) {
-    std::atexit(restore_terminal);
-    g_terminal.atexit_registered = true;
-  }
-  g_terminal.handlers_installed = true;
-}
-
-void remove_handlers() {
-  if (!g_terminal.handlers_installed) return;
-  for (int i = 0; i < SIGNAL_COUNT; ++i) {
-    sigaction(RESTORING_SIGNALS[i], &g_terminal.previous[i], nullptr);
-  }
-  sigaction(SIGTSTP, &g_terminal.previous_stop, nullptr);
-  std::set_terminate(g_terminal.previous_terminate);
-  g_terminal.handlers_installed = false;
-}
-
-void enter_terminal() {
-  if (g_terminal.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.raw);
-  g_terminal.active = 1;
-  write_all(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1);
-}
-
-// A child program (the user's shell) gets the terminal as we found it, and
-// the screen is drawn anew once it is ours again.
-std::string final_screen_lines();
-
-// The shell starts below what the program left on the plain text screen
-// (its banner), as it would on the PC; an installed program starts on a
-// clean hand-over and draws for itself.
-void before_child(bool shell) {
-  bool was_active = g_terminal.active != 0;
-  restore_terminal();
-  if (shell && was_active && vga_state().mode == VideoMode::TEXT_80X25) {
-    std::string lines = final_screen_lines();
-    write_all(lines.data(), lines.size());
-  }
-}
-
-void after_child(bool) {
-  if (g_terminal.active) return;
-  enter_terminal();
-  g_terminal.redraw = 1;
-}
-
-termios raw_modes(const termios& from) {
-  termios t = from;
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                      IXON | IXOFF);
-  // No ISIG: Ctrl+C and Ctrl+Break are the program's keys, not our signals.
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
-  return t;
-}
-
 int64_t host_milliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-bool blank(uint8_t c) { return c == ' ' || c == 0; }
-
-// The text screen as plain lines, for the terminal's normal screen: up to
-// the last written row, and at least up to the line above the cursor.
-std::string final_screen_lines() {
-  const uint8_t* text = mem_at(FarPtr{TEXT_SEGMENT, 0});
-  int last = -1;
-  for (int y = 0; y < TEXT_ROWS; ++y) {
-    for (int x = 0; x < TEXT_COLUMNS; ++x) {
-      if (!blank(text[(y * TEXT_COLUMNS + x) * TEXT_CELL_BYTES])) last = y;
-    }
-  }
-  std::string out;
-  if (last < 0) return out;
-  int end = vga_state().cursor_row - 1;
-  if (end < last) end = last;
-  if (end >= TEXT_ROWS) end = TEXT_ROWS - 1;
-  for (int y = 0; y <= end; ++y) {
-    int length = TEXT_COLUMNS;
-    while (length > 0 && blank(text[(y * TEXT_COLUMNS + length - 1) * TEXT_CELL_BYTES])) {
-      --length;
-    }
-    for (int x = 0; x < length; ++x) {
-      terminal_append_character(out, text[(y * TEXT_COLUMNS + x) * TEXT_CELL_BYTES]);
-    }
-    out += "\r\n";
-  }
-  return out;
-}
-
 class TerminalBackend final : public DisplayBackend {
  public:
   TerminalBackend(TerminalGraphics graphics, TerminalColours colours)
       : graphics_(graphics), colours_(colours) {
-    install_handlers();
-    enter_terminal();
+    terminal_install_handlers();
+    terminal_enter();
     if (graphics_ == TerminalGraphics::AUTO) graphics_ = ask_graphics();
-    dos_set_child_hooks(before_child, after_child);
+    dos_set_child_hooks(terminal_before_child, terminal_after_child);
     host_console_hold();
   }
   ~TerminalBackend() override { shutdown(); }
@@ -264,13 +74,13 @@ class TerminalBackend final : public DisplayBackend {
     done_ = true;
     std::string lines;
     if (g_terminal.keep_final_screen && vga_state().mode == VideoMode::TEXT_80X25) {
-      lines = final_screen_lines();
+      lines = terminal_final_screen_lines();
     }
     dos_set_child_hooks(nullptr, nullptr);
-    restore_terminal();
-    write_all(lines.data(), lines.size());
+    terminal_restore();
+    terminal_write_all(lines.data(), lines.size());
     host_console_release();
-    remove_handlers();
+    terminal_remove_handlers();
   }
 
  private:
@@ -278,7 +88,7 @@ class TerminalBackend final : public DisplayBackend {
   // are kept for the program.
   TerminalGraphics ask_graphics() {
     if (!g_terminal.raw_input) return TerminalGraphics::BLOCKS;
-    write_all(TERMINAL_GRAPHICS_QUERY, sizeof TERMINAL_GRAPHICS_QUERY - 1);
+    terminal_write_all(TERMINAL_GRAPHICS_QUERY, sizeof TERMINAL_GRAPHICS_QUERY - 1);
     std::string received;
     const int64_t deadline = host_milliseconds() + TERMINAL_QUERY_MS;
     TerminalQueryAnswer answer;
@@ -354,7 +164,7 @@ class TerminalBackend final : public DisplayBackend {
     if (tcgetattr(STDIN_FILENO, &now) != 0) return;
     constexpr tcflag_t WATCHED = ICANON | ECHO | ISIG;
     if ((now.c_lflag & WATCHED) == (g_terminal.raw.c_lflag & WATCHED)) return;
-    enter_terminal();
+    terminal_enter();
     g_terminal.redraw = 1;
   }
 
@@ -424,7 +234,7 @@ class TerminalBackend final : public DisplayBackend {
       terminal_compose_text(mem_at(FarPtr{TEXT_SEGMENT, 0}), vga.dac, columns, rows, wanted_);
       terminal_update(shown_, wanted_, out_, colours_);
     }
-    write_all(out_.data(), out_.size());
+    terminal_write_all(out_.data(), out_.size());
   }
 
   // Everything is drawn anew at the next look.
@@ -434,7 +244,7 @@ class TerminalBackend final : public DisplayBackend {
       out_.clear();
       if (graphics_ == TerminalGraphics::KITTY) out_ += KITTY_DELETE_ALL;
       out_ += CLEAR_SCREEN;
-      write_all(out_.data(), out_.size());
+      terminal_write_all(out_.data(), out_.size());
       picture_on_screen_ = false;
     }
   }
@@ -445,7 +255,7 @@ class TerminalBackend final : public DisplayBackend {
     if (graphics_ == TerminalGraphics::KITTY) out_ += KITTY_DELETE_ALL;
     out_ += CLEAR_SCREEN;
     out_ += SMALL_NOTICE;
-    write_all(out_.data(), out_.size());
+    terminal_write_all(out_.data(), out_.size());
     picture_on_screen_ = false;
     small_notice_shown_ = true;
     // Remember the size, so the notice is written once per size.
@@ -508,7 +318,7 @@ std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics,
   }
   g_terminal.raw_input = false;
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_terminal.saved) == 0) {
-    g_terminal.raw = raw_modes(g_terminal.saved);
+    g_terminal.raw = terminal_raw_modes(g_terminal.saved);
     g_terminal.raw_input = true;
   }
   return std::make_unique<TerminalBackend>(
