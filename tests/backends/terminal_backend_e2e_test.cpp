@@ -27,10 +27,11 @@ class ProbePane {
   // the probe runs as a job that can be stopped and continued.
   bool start(bool keep_final_screen = false, bool job_control = false) {
     std::string f = folder_.path("");
-    std::string command = std::string(keep_final_screen ? "export ZM_PROBE_KEEP=1; " : "") +
-                          "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh COLORTERM=truecolor; " +
-                          record_.before_command() + "; ZM_PROBE_LOG=" + f + "log " +
-                          probe_program() + " --display=terminal";
+    std::string command =
+        std::string(keep_final_screen ? "export ZM_PROBE_KEEP=1; " : "") +
+        "unset DISPLAY WAYLAND_DISPLAY; export SHELL=/bin/sh COLORTERM=truecolor; " +
+        record_.before_command() + "; ZM_PROBE_LOG=" + f + "log " + probe_program() +
+        " --display=terminal";
     std::string session = job_control ? "bash --norc --noprofile -i"
                                       : command + "; " + after_command() + "; exec sleep 600";
     bool ok = pane_.start(session);

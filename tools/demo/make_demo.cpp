@@ -183,8 +183,8 @@ zmw::AnimationV3 shapes() {
   a.title = "Shapes at Play";
   a.author = "Gruppo Quadrato";
   a.palette = demo_palette(6, 0, 10);
-  a.pictures = {picture_of(64, 64, diamond), picture_of(64, round_height(64), ring), picture_of(100, 40, stripes),
-                picture_of(80, 50, checker)};
+  a.pictures = {picture_of(64, 64, diamond), picture_of(64, round_height(64), ring),
+                picture_of(100, 40, stripes), picture_of(80, 50, checker)};
   a.clips = {{chime(), 0, {}}, {bounce(), 0, {}}};
   Frames& f = a.frames;
   for (uint16_t p = 0; p < 4; ++p) add(f, {p, CMD_WAIT, 60});
