@@ -74,8 +74,10 @@ TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
   XvfbDisplay display(x_files);
   ASSERT_TRUE(display.start());
   ViewerWindow viewer(folder, display);
-  // Both pictures are up about a second after the start.
-  ASSERT_TRUE(viewer.start("wait 2000\ndump-png " + folder.path("dump.png") + "\n",
+  // Both pictures are up about a second after the start, and stay while the
+  // film waits for a key; the margin is for a loaded machine, where real
+  // time runs on while the program waits for the processor.
+  ASSERT_TRUE(viewer.start("wait 5000\ndump-png " + folder.path("dump.png") + "\n",
                            folder.path("FILM.ZM")));
 
   RgbImage dump;
