@@ -45,15 +45,8 @@ constexpr int HUE_BASE = 32;
 constexpr int HUE_STEPS = 24;
 constexpr int HUE_THIRD = HUE_STEPS / 3;
 
-// Frame k starts at ceil(k / 70 s), so frame_index and frame_start agree.
-uint64_t frame_index(Nanos t) {
-  return (t / NS_PER_S) * FRAMES_PER_SECOND + ((t % NS_PER_S) * FRAMES_PER_SECOND) / NS_PER_S;
-}
-
-Nanos frame_start(uint64_t k) {
-  uint64_t whole = k / FRAMES_PER_SECOND, part = k % FRAMES_PER_SECOND;
-  return whole * NS_PER_S + (part * NS_PER_S + FRAMES_PER_SECOND - 1) / FRAMES_PER_SECOND;
-}
+uint64_t frame_index(Nanos t) { return vga_frame_index(t); }
+Nanos frame_start(uint64_t k) { return vga_frame_start(k); }
 
 uint8_t status_at(Nanos t) { return vga_in_retrace(t) ? STATUS_IN_RETRACE : 0; }
 
@@ -202,6 +195,16 @@ void vga_load_default_dac() {
   }
   for (; index < DAC_COLOURS; ++index) g_vga.dac[index] = DacColour{0, 0, 0};
   vga_mark_changed();
+}
+
+// Rounding the start up makes frame_index(frame_start(k)) == k.
+uint64_t vga_frame_index(Nanos t) {
+  return (t / NS_PER_S) * FRAMES_PER_SECOND + ((t % NS_PER_S) * FRAMES_PER_SECOND) / NS_PER_S;
+}
+
+Nanos vga_frame_start(uint64_t k) {
+  uint64_t whole = k / FRAMES_PER_SECOND, part = k % FRAMES_PER_SECOND;
+  return whole * NS_PER_S + (part * NS_PER_S + FRAMES_PER_SECOND - 1) / FRAMES_PER_SECOND;
 }
 
 Nanos vga_next_retrace(Nanos t) {

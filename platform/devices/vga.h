@@ -100,6 +100,10 @@ void vga_load_default_dac();
 void vga_load_text_dac();
 // Start of the next vertical retrace at or after `t`.
 Nanos vga_next_retrace(Nanos t);
+// Frame k starts at ceil(k / 70 s); the frame under way at `t`. Whoever
+// acts once a frame uses these, so all agree on the nanosecond.
+Nanos vga_frame_start(uint64_t k);
+uint64_t vga_frame_index(Nanos t);
 bool vga_in_retrace(Nanos t);
 // DAC register that shows text colour 0-15 (the attribute controller's
 // standard mapping).

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/picture_scaler.h"
+
 class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
@@ -22,7 +24,8 @@ enum class DisplayKind { WINDOW, TERMINAL, NONE };
 enum class TerminalGraphics { AUTO, KITTY, SIXEL, BLOCKS };
 
 // nullptr with a one-line reason in `error` when the backend cannot start.
-std::unique_ptr<DisplayBackend> make_window_backend(const char* title, std::string* error);
+std::unique_ptr<DisplayBackend> make_window_backend(const char* title, ScaleMethod method,
+                                                    std::string* error);
 std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics,
                                                       std::string* error);
 std::unique_ptr<DisplayBackend> make_none_backend();

@@ -15,6 +15,7 @@
 #include "platform/host/audio_out.h"
 #include "platform/host/backend.h"
 #include "platform/host/boot.h"
+#include "platform/host/frame_pump.h"
 #include "platform/host/options.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal_backend.h"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 // From the project version in CMakeLists.txt.
 constexpr const char* VERSION = ZM_PROJECT_VERSION;
-constexpr uint64_t PUMP_HZ = 70;
 // The exit status of a refused command line.
 constexpr int EXIT_USAGE = 2;
 // The exit status when the display cannot show the screen.
@@ -33,7 +33,6 @@ constexpr int EXIT_NO_DISPLAY = 1;
 struct HostState {
   std::unique_ptr<DisplayBackend> backend;
   bool has_script = false;
-  uint64_t pumps = 0;
   timespec host_start{};
 };
 HostState g_host;
@@ -42,9 +41,6 @@ bool input_exhausted() {
   bool interactive = g_host.backend != nullptr && g_host.backend->interactive();
   return !interactive && script_finished();
 }
-
-// The k-th pump at k / 70 s exactly, so it never drifts.
-Nanos pump_time(uint64_t k) { return k / PUMP_HZ * NS_PER_S + k % PUMP_HZ * NS_PER_S / PUMP_HZ; }
 
 // Simulated time in front of a person: machine time may lag the host's but
 // never runs ahead of it, so waiting for a key does not burn the processor.
@@ -58,9 +54,7 @@ void hold_simulated_time_to_host() {
   }
 }
 
-void pump(void*, Nanos) {
-  ++g_host.pumps;
-  clock_schedule(pump_time(g_host.pumps), pump, nullptr);
+void pump(void*) {
   if (g_host.backend == nullptr) return;
   g_host.backend->pump();
   hold_simulated_time_to_host();
@@ -83,6 +77,7 @@ void print_help(const ProgramInfo& info) {
       "  --audio=device|none             sound to the host's audio device (default:\n"
       "                                  %s)\n"
       "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV file\n"
+      "  --scale=sharp|nearest|smooth    how the window enlarges the picture (default: sharp)\n"
       "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to %u),\n"
       "                                  xms=KB|off (extended memory, 0 to %u),\n"
       "                                  drive=D:/host/folder (repeatable),\n"
@@ -148,7 +143,7 @@ std::unique_ptr<DisplayBackend> make_backend(DisplayKind kind, const ProgramInfo
                                              const HostOptions& options, std::string* error) {
   switch (kind) {
     case DisplayKind::WINDOW:
-      return make_window_backend(info.host_name, error);
+      return make_window_backend(info.host_name, options.scale, error);
     case DisplayKind::TERMINAL:
       // Console programs leave their last screen behind, as on a DOS console.
       if (info.converter) terminal_set_keep_final_screen(true);
@@ -275,7 +270,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   keyboard_set_exhausted_query(input_exhausted);
   if (!options.script_path.empty()) script_start(script, info.host_name);
   clock_gettime(CLOCK_MONOTONIC, &g_host.host_start);
-  clock_schedule(pump_time(0), pump, nullptr);
+  frame_pump_start(pump, nullptr);
 
   // The program sees its own DOS path first, then host paths in DOS form.
   std::vector<std::string> dos_args;
@@ -304,6 +299,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   std::string audio_error;
   if (!audio_out_stop(audio_error) || !audio_error.empty())
     std::fprintf(stderr, "%s: %s\n", info.host_name, audio_error.c_str());
+  frame_pump_stop();
   g_host.backend->shutdown();
   g_host.backend.reset();
   if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", info.host_name, warning.c_str());

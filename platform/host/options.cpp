@@ -134,8 +134,8 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
   }
   if (!has_value) {
     bool known = name == "--display" || name == "--terminal-graphics" || name == "--clock" ||
-                 name == "--machine" || name == "--script" || name == "--audio" ||
-                 name == "--audio-out";
+                 name == "--scale" || name == "--machine" || name == "--script" ||
+                 name == "--audio" || name == "--audio-out";
     error = (known ? "missing value: " : "unknown option: ") + arg;
     return false;
   }
@@ -174,6 +174,17 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
       return false;
     }
     out.clock_given = true;
+  } else if (name == "--scale") {
+    if (value == "sharp")
+      out.scale = ScaleMethod::SHARP;
+    else if (value == "nearest")
+      out.scale = ScaleMethod::NEAREST;
+    else if (value == "smooth")
+      out.scale = ScaleMethod::SMOOTH;
+    else {
+      error = "malformed value: " + arg;
+      return false;
+    }
   } else if (name == "--machine") {
     if (!parse_machine(arg, value, out, error)) return false;
   } else if (name == "--script" && !from_environment) {

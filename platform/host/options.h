@@ -1,14 +1,15 @@
 #pragma once
 #include "platform/host_only.h"
 // The host options every program takes (--display, --terminal-graphics,
-// --clock, --machine, --script, --audio, --help, --version, and -h, -V). Everything that begins
-// with "--" belongs to the platform; other arguments go to the program.
+// --clock, --scale, --machine, --script, --audio, --help, --version, and -h, -V). Everything that
+// begins with "--" belongs to the platform; other arguments go to the program.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/dos/dos_boot.h"
 #include "platform/host/backend.h"
+#include "platform/host/picture_scaler.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 
@@ -27,6 +28,7 @@ struct HostOptions {
   // Everything heard, to a WAV file (never handed to a child program).
   std::string audio_out_path;
   TerminalGraphics terminal_graphics = TerminalGraphics::AUTO;
+  ScaleMethod scale = ScaleMethod::SHARP;  // how the window enlarges the picture
   uint32_t heap_kb = HEAP_KB_DEFAULT;
   SoundCardChoice sound_card = SoundCardChoice::OFF;
   bool xms_present = true;

@@ -1,22 +1,34 @@
-// The screen in an SDL window: the display picture at 4:3 with sharp
-// nearest-neighbour scaling, letterboxed in a resizable window; Alt+Enter
-// for full screen; key presses as PC keystrokes; closing the window
-// switches the machine off.
+// The screen in an SDL window: the display picture at 4:3 (sharp bilinear
+// by default), letterboxed in a resizable window no smaller than 640 x 480;
+// Alt+Enter for full screen; key presses as PC keystrokes; closing the
+// window switches the machine off.
 #include "platform/host/window_backend.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/devices/vga.h"
 #include "platform/host/backend.h"
+#include "platform/host/picture_watch.h"
 #include "platform/host/power_keys.h"
 #include "platform/host/window_keys.h"
+#include "platform/host/window_presenter.h"
 #include "platform/machine/machine.h"
 
 namespace {
+
+constexpr int PERCENT = 100;
+
+struct PresentWatch {
+  WindowPresentObserver observer = nullptr;
+  void* context = nullptr;
+  const char* path = "";
+};
+PresentWatch g_present;
 
 bool has_display_variable() {
   const char* x11 = std::getenv("DISPLAY");
@@ -24,34 +36,20 @@ bool has_display_variable() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// The first window size: the largest half-step multiple of 640 x 480, from
-// three times down to one and a half, that takes at most 85% of the desktop.
-constexpr int LARGEST_HALF_STEPS = 6;
-constexpr int SMALLEST_HALF_STEPS = 3;
-constexpr int HALF_STEPS_PER_SIZE = 2;
-constexpr int DESKTOP_SHARE_PERCENT = 85;
-constexpr int PERCENT = 100;
-constexpr Uint8 OPAQUE = 255;
+constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 
 void initial_size(int* width, int* height) {
-  *width = WINDOW_LOGICAL_WIDTH;
-  *height = WINDOW_LOGICAL_HEIGHT;
   SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return;
-  for (int half_steps = LARGEST_HALF_STEPS; half_steps >= SMALLEST_HALF_STEPS; --half_steps) {
-    int w = WINDOW_LOGICAL_WIDTH * half_steps / HALF_STEPS_PER_SIZE;
-    int h = WINDOW_LOGICAL_HEIGHT * half_steps / HALF_STEPS_PER_SIZE;
-    if (w * PERCENT <= desktop.w * DESKTOP_SHARE_PERCENT &&
-        h * PERCENT <= desktop.h * DESKTOP_SHARE_PERCENT) {
-      *width = w;
-      *height = h;
-      return;
-    }
-  }
+  WindowSize size = SDL_GetDesktopDisplayMode(0, &desktop) == 0
+                        ? window_first_size(desktop.w, desktop.h)
+                        : WindowSize{WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT};
+  *width = size.width;
+  *height = size.height;
 }
 
 class WindowBackend final : public DisplayBackend {
  public:
+  explicit WindowBackend(ScaleMethod method) : method_(method) {}
   ~WindowBackend() override { shutdown(); }
 
   bool open(const char* title, std::string* error) {
@@ -60,19 +58,25 @@ class WindowBackend final : public DisplayBackend {
       return false;
     }
     video_started_ = true;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    bool gpu = window_gpu_wanted();
     int w, h;
     initial_size(&w, &h);
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
+    if (window_ == nullptr) {
       if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
       shutdown();
       return false;
     }
-    // A 4:3 logical screen: SDL letterboxes it in whatever the window is.
-    SDL_RenderSetLogicalSize(renderer_, WINDOW_LOGICAL_WIDTH, WINDOW_LOGICAL_HEIGHT);
+    SDL_SetWindowMinimumSize(window_, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    if (gpu) presenter_ = make_gpu_presenter(window_, method_, nullptr);
+    if (presenter_ == nullptr) {
+      // SDL would otherwise ask OpenGL once more whether to draw the
+      // surface through it.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      presenter_ = make_surface_presenter(window_, method_);
+    }
+    g_present.path = presenter_->path();
     SDL_StopTextInput();
     frame_ = std::make_unique<VgaFrame>();
     return true;
@@ -88,6 +92,7 @@ class WindowBackend final : public DisplayBackend {
           machine_power_off();
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) machine_power_off();
+          if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keep_minimum_size();
           repaint = true;  // exposed, resized, shown: the picture must be redrawn
           break;
         case SDL_KEYDOWN:
@@ -97,24 +102,21 @@ class WindowBackend final : public DisplayBackend {
           break;
       }
     }
-    const VgaState& vga = vga_state();
-    if (!presented_ || vga.generation != shown_generation_) {
-      shown_generation_ = vga.generation;
-      upload_frame();
-      repaint = true;
+    bool changed = watch_.take_new_picture();
+    if (changed) vga_render(*frame_);
+    if (changed || repaint) {
+      presenter_->show(*frame_, changed);
+      if (g_present.observer != nullptr) g_present.observer(g_present.context);
     }
-    if (repaint) present();
   }
 
   bool interactive() const override { return window_ != nullptr; }
 
   void shutdown() override {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    presenter_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
+    g_present.path = "";
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
   }
@@ -131,53 +133,53 @@ class WindowBackend final : public DisplayBackend {
     pc_deliver(pc_keystroke(pc, modifiers));
   }
 
+  // Without a window manager nobody enforces the minimum but us.
+  void keep_minimum_size() {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    int w, h;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w < WINDOW_MIN_WIDTH || h < WINDOW_MIN_HEIGHT) {
+      SDL_SetWindowSize(window_, std::max(w, WINDOW_MIN_WIDTH), std::max(h, WINDOW_MIN_HEIGHT));
+    }
+  }
+
   void toggle_full_screen() {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   }
 
-  void upload_frame() {
-    vga_render(*frame_);
-    if (texture_ == nullptr || texture_width_ != frame_->width ||
-        texture_height_ != frame_->height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   frame_->width, frame_->height);
-      texture_width_ = frame_->width;
-      texture_height_ = frame_->height;
-    }
-    if (texture_ == nullptr) return;
-    SDL_UpdateTexture(texture_, nullptr, frame_->pixels,
-                      frame_->width * static_cast<int>(sizeof frame_->pixels[0]));
-  }
-
-  void present() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, OPAQUE);
-    SDL_RenderClear(renderer_);
-    if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-    presented_ = true;
-  }
-
+  ScaleMethod method_;
   bool video_started_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texture_width_ = 0, texture_height_ = 0;
+  std::unique_ptr<WindowPresenter> presenter_;
   std::unique_ptr<VgaFrame> frame_;
-  uint64_t shown_generation_ = 0;
-  bool presented_ = false;
+  PictureWatch watch_;
 };
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> make_window_backend(const char* title, std::string* error) {
+WindowSize window_first_size(int desktop_width, int desktop_height) {
+  int steps = std::min(desktop_width * WINDOW_DESKTOP_PERCENT / PERCENT / ASPECT_WIDTH,
+                       desktop_height * WINDOW_DESKTOP_PERCENT / PERCENT / ASPECT_HEIGHT);
+  return {std::max(steps * ASPECT_WIDTH, WINDOW_MIN_WIDTH),
+          std::max(steps * ASPECT_HEIGHT, WINDOW_MIN_HEIGHT)};
+}
+
+void window_observe_presents(WindowPresentObserver observer, void* context) {
+  g_present.observer = observer;
+  g_present.context = context;
+}
+
+const char* window_present_path() { return g_present.path; }
+
+std::unique_ptr<DisplayBackend> make_window_backend(const char* title, ScaleMethod method,
+                                                    std::string* error) {
   if (!has_display_variable()) {
     if (error) *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
-  auto backend = std::make_unique<WindowBackend>();
+  auto backend = std::make_unique<WindowBackend>(method);
   if (!backend->open(title, error)) return nullptr;
   return backend;
 }

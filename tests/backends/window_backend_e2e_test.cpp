@@ -1,6 +1,6 @@
 // The window backend on a virtual X display: the probe program's window is
 // typed into with xdotool and photographed with ImageMagick's import; the
-// photograph must be the probe's own dump-png, scaled to 4:3 without blur.
+// photograph must be the probe's own dump-png, scaled sharp to 4:3.
 // Closing the window is tried in-process, since without a window manager
 // nothing else can ask a window to close.
 #include <SDL.h>
@@ -119,7 +119,7 @@ TEST(WindowEndToEnd, ShowsTheScreenAsDumpedTakesKeysAndQuits) {
   EXPECT_EQ(differing_pixels(shot, dump), 0);
 
   // Wider and narrower than 4:3: bars at the sides, then above and below.
-  for (auto [w, h] : {std::pair{1000, 500}, std::pair{500, 700}}) {
+  for (auto [w, h] : {std::pair{1000, 500}, std::pair{700, 800}}) {
     EXPECT_TRUE(probe.resize_and_photograph(w, h, dump, shot)) << w << "x" << h;
     EXPECT_EQ(differing_pixels(shot, dump), 0) << w << "x" << h;
   }
@@ -148,7 +148,7 @@ class WindowBackendOnDisplay : public ::testing::Test {
     unsetenv("WAYLAND_DISPLAY");
     ASSERT_TRUE(window_display_available());
     std::string error;
-    backend_ = make_window_backend("zm_backend_test", &error);
+    backend_ = make_window_backend("zm_backend_test", ScaleMethod::SHARP, &error);
     ASSERT_NE(backend_, nullptr) << error;
     backend_->pump();
   }

@@ -4,6 +4,7 @@
 // the PNG pictures read back. Every tool runs under a time limit.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/e2e/process.h"
@@ -25,8 +26,10 @@ bool have_window_tools(std::string* missing);
 
 class XvfbDisplay {
  public:
-  // The server's own files (its log, its display number) go in `folder`.
-  explicit XvfbDisplay(const TempFolder& folder) : folder_(folder) {}
+  // The server's own files (its log, its display number) go in `folder`;
+  // the screen is WIDTHxHEIGHTxDEPTH.
+  explicit XvfbDisplay(const TempFolder& folder, std::string screen = "1280x1024x24")
+      : folder_(folder), screen_(std::move(screen)) {}
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
@@ -39,6 +42,7 @@ class XvfbDisplay {
 
  private:
   const TempFolder& folder_;
+  std::string screen_;
   BackgroundProcess server_;
   std::string name_;
 };
@@ -53,6 +57,7 @@ class WindowProbe {
   // Keys by xdotool's names, typed into the window after focusing it.
   void keys(const std::string& names) const;
   bool resize(int width, int height) const;
+  bool move(int x, int y) const;
   // A screenshot of the window, saved at `png_path` and read back.
   bool photograph(const std::string& png_path, RgbImage& shot) const;
 
@@ -61,8 +66,24 @@ class WindowProbe {
   std::string id_;
 };
 
-// Pixels of a window screenshot that differ from the dump scaled into the
-// 4:3 area the window letterboxes (nearest neighbour: each window pixel must
-// be a dump pixel at, or next to, where it maps), plus any non-black
-// letterbox pixel.
-int differing_pixels(const RgbImage& shot, const RgbImage& dump);
+// How the window should have scaled the picture, worked out here on its
+// own, pixel by pixel, in floating point.
+enum class ExpectedScale { SHARP, NEAREST, SMOOTH };
+// The largest 4:3 rectangle centred in a width x height window.
+struct FourByThree {
+  int x, y, width, height;
+};
+FourByThree four_by_three_area(int width, int height);
+// The dump as the window should show it at `width` x `height`: scaled into
+// the centred 4:3 rectangle, black around it.
+RgbImage expected_window(const RgbImage& dump, int width, int height, ExpectedScale method);
+// Pixels of a window screenshot that differ from expected_window: by more
+// than rounding in any colour (sharp, smooth), or from every dump pixel at
+// and next to where it maps (nearest).
+int differing_pixels(const RgbImage& shot, const RgbImage& dump,
+                     ExpectedScale method = ExpectedScale::SHARP);
+// Rows and columns of the dump that the shot lost: a line is kept when some
+// window line within its span is nearer to it than to its neighbours
+// wherever the three differ (judged where the picture is even across the
+// other way, so blending along that axis does not blur the judgement).
+int lost_lines(const RgbImage& shot, const RgbImage& dump);

@@ -1,0 +1,76 @@
+// Our scaler straight into the window's own surface: one pass over the
+// pixels a picture, and only the 4:3 rectangle sent to the display.
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/window_presenter.h"
+
+namespace {
+constexpr uint32_t BLACK = 0;
+
+bool is_native_format(Uint32 format) {
+  // 0xRRGGBB in a 32-bit word, whatever the top byte means.
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+class SurfacePresenter final : public WindowPresenter {
+ public:
+  SurfacePresenter(SDL_Window* window, ScaleMethod method) : window_(window), method_(method) {}
+
+  void show(const VgaFrame& picture, bool changed) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    bool new_layout = surface != surface_ || surface->w != width_ || surface->h != height_;
+    if (new_layout) {
+      surface_ = surface;
+      width_ = surface->w;
+      height_ = surface->h;
+      rect_ = four_by_three_in(width_, height_);
+      SDL_FillRect(surface, nullptr, BLACK);
+    }
+    if (new_layout || changed) draw(surface, picture);
+    if (new_layout) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      SDL_Rect r{rect_.x, rect_.y, rect_.width, rect_.height};
+      SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    }
+  }
+
+  const char* path() const override { return "surface"; }
+
+ private:
+  void draw(SDL_Surface* surface, const VgaFrame& picture) {
+    if (rect_.width <= 0 || rect_.height <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const int bytes = surface->format->BytesPerPixel;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    if (is_native_format(surface->format->format) && surface->pitch % bytes == 0) {
+      auto* at = reinterpret_cast<uint32_t*>(pixels + rect_.y * surface->pitch) + rect_.x;
+      scaler_.scale(picture.pixels, picture.width, picture.height, at, rect_.width, rect_.height,
+                    surface->pitch / bytes, method_);
+    } else {
+      // A display of another depth: scale, then let SDL convert.
+      scratch_.resize(static_cast<size_t>(rect_.width) * static_cast<size_t>(rect_.height));
+      scaler_.scale(picture.pixels, picture.width, picture.height, scratch_.data(), rect_.width,
+                    rect_.height, rect_.width, method_);
+      SDL_ConvertPixels(rect_.width, rect_.height, SDL_PIXELFORMAT_RGB888, scratch_.data(),
+                        rect_.width * static_cast<int>(sizeof(uint32_t)), surface->format->format,
+                        pixels + rect_.y * surface->pitch + rect_.x * bytes, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+
+  SDL_Window* window_;
+  ScaleMethod method_;
+  PictureScaler scaler_;
+  std::vector<uint32_t> scratch_;
+  SDL_Surface* surface_ = nullptr;
+  int width_ = 0, height_ = 0;
+  PixelRect rect_;
+};
+}  // namespace
+
+std::unique_ptr<WindowPresenter> make_surface_presenter(SDL_Window* window, ScaleMethod method) {
+  return std::make_unique<SurfacePresenter>(window, method);
+}

@@ -1,0 +1,170 @@
+// The browser in windows of many sizes and shapes, both ways of drawing
+// (our scaler into the window surface, and SDL's renderer on OpenGL): each
+// photograph must be the dump-png scaled by the chosen method into the
+// centred 4:3 rectangle, with no row or column of the font lost.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+constexpr double START_SECONDS = 20;
+constexpr double STEP_SECONDS = 10;
+// Room for a 1920 x 1080 window at the top left.
+constexpr const char* LARGE_SCREEN = "2048x1536x24";
+
+class BrowserWindow {
+ public:
+  BrowserWindow(const TempFolder& folder, const XvfbDisplay& display)
+      : folder_(folder), display_(display), window_(display) {}
+
+  bool start(const std::vector<std::string>& options, const std::string& renderer) {
+    write_file(folder_.path("FILM.ZM"), zmw::write_v3(zmw::AnimationV3{}));
+    write_file(folder_.path("run.txt"), "wait 1500\ndump-png " + folder_.path("dump.png") + "\n");
+    std::vector<std::string> argv = {built_program("zmview"), "--display=window",
+                                     "--script=" + folder_.path("run.txt")};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(folder_.root());
+    std::vector<std::string> env = {display_.variable(), "XDG_CONFIG_HOME=" + folder_.path("cfg"),
+                                    // The X and GL libraries keep memory to the end in threads
+                                    // of their own; the leak check is for our code.
+                                    "ASAN_OPTIONS=detect_leaks=0"};
+    if (!renderer.empty()) env.push_back("SDL_RENDER_DRIVER=" + renderer);
+    return viewer_.start(argv, env, folder_.path("output")) &&
+           window_.find("zmview", START_SECONDS) &&
+           wait_until([&] { return read_png(folder_.path("dump.png"), dump_); }, STEP_SECONDS) &&
+           window_.move(0, 0);
+  }
+  const RgbImage& dump() const { return dump_; }
+  // Resizes, then photographs until the window has the size it should
+  // come out at (by default the one asked for) and shows the dump as
+  // `method` scales it, or a generous while has passed.
+  bool resize_and_photograph(int width, int height, ExpectedScale method, RgbImage& shot,
+                             int out_width = 0, int out_height = 0) const {
+    if (out_width == 0) out_width = width;
+    if (out_height == 0) out_height = height;
+    window_.resize(width, height);
+    return wait_until(
+        [&] {
+          return window_.photograph(folder_.path("shot.png"), shot) && shot.width == out_width &&
+                 shot.height == out_height && differing_pixels(shot, dump_, method) == 0;
+        },
+        STEP_SECONDS);
+  }
+  bool photograph(RgbImage& shot) const {
+    return window_.photograph(folder_.path("shot.png"), shot);
+  }
+  std::string output() const { return read_text(folder_.path("output")); }
+
+ private:
+  const TempFolder& folder_;
+  const XvfbDisplay& display_;
+  WindowProbe window_;
+  BackgroundProcess viewer_;
+  RgbImage dump_;
+};
+
+bool can_run(std::string* why) {
+  if (!have_window_tools(why)) {
+    *why += " is not installed";
+    return false;
+  }
+  if (!file_exists(built_program("zmview"))) {
+    *why = "zmview not built";
+    return false;
+  }
+  return true;
+}
+
+const std::vector<std::pair<int, int>> SIZES = {{640, 480}, {800, 600},  {1024, 768}, {1920, 1080},
+                                                {700, 900}, {1000, 500}, {1152, 864}};
+
+class BrowserAtEverySize : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BrowserAtEverySize, IsTheDumpScaledSharpAndCentredWithEveryLineKept) {
+  std::string why;
+  if (!can_run(&why)) GTEST_SKIP() << why;
+  TempFolder x_files, folder;
+  XvfbDisplay display(x_files, LARGE_SCREEN);
+  ASSERT_TRUE(display.start());
+  BrowserWindow browser(folder, display);
+  ASSERT_TRUE(browser.start({}, GetParam())) << browser.output();
+  ASSERT_EQ(browser.dump().width, 640);
+  ASSERT_EQ(browser.dump().height, 350);
+  for (auto [w, h] : SIZES) {
+    RgbImage shot;
+    EXPECT_TRUE(browser.resize_and_photograph(w, h, ExpectedScale::SHARP, shot))
+        << w << "x" << h << ": " << differing_pixels(shot, browser.dump()) << " pixels differ";
+    EXPECT_EQ(lost_lines(shot, browser.dump()), 0) << w << "x" << h;
+  }
+}
+
+// "": whatever the machine has (here OpenGL in software: our scaler);
+// "opengl": SDL's renderer, as on a machine with a GPU.
+INSTANTIATE_TEST_SUITE_P(BothWaysOfDrawing, BrowserAtEverySize, ::testing::Values("", "opengl"),
+                         [](const auto& param_info) {
+                           return std::string(*param_info.param ? "Renderer" : "OwnScaler");
+                         });
+
+TEST(BrowserWindow, IsNeverSmallerThan640By480) {
+  std::string why;
+  if (!can_run(&why)) GTEST_SKIP() << why;
+  TempFolder x_files, folder;
+  XvfbDisplay display(x_files);
+  ASSERT_TRUE(display.start());
+  BrowserWindow browser(folder, display);
+  ASSERT_TRUE(browser.start({}, "")) << browser.output();
+  // Without a window manager nothing else stops the shrinking.
+  for (auto [w, h, want_w, want_h] :
+       {std::tuple{500, 400, 640, 480}, std::tuple{300, 900, 640, 900}}) {
+    RgbImage shot;
+    EXPECT_TRUE(browser.resize_and_photograph(w, h, ExpectedScale::SHARP, shot, want_w, want_h))
+        << w << "x" << h << " came out " << shot.width << "x" << shot.height;
+    EXPECT_EQ(lost_lines(shot, browser.dump()), 0);
+  }
+}
+
+TEST(BrowserWindow, ScalesAsTheOptionSays) {
+  std::string why;
+  if (!can_run(&why)) GTEST_SKIP() << why;
+  for (auto [option, method] : {std::pair{"--scale=nearest", ExpectedScale::NEAREST},
+                                std::pair{"--scale=smooth", ExpectedScale::SMOOTH}}) {
+    TempFolder x_files, folder;
+    XvfbDisplay display(x_files);
+    ASSERT_TRUE(display.start());
+    BrowserWindow browser(folder, display);
+    ASSERT_TRUE(browser.start({option}, "")) << browser.output();
+    RgbImage shot;
+    EXPECT_TRUE(browser.resize_and_photograph(800, 600, method, shot)) << option;
+    // The comparison tells the methods apart.
+    EXPECT_GT(differing_pixels(shot, browser.dump(), ExpectedScale::SHARP), 1000) << option;
+  }
+}
+
+// The check of lost lines is no formality: a window below 640 x 480 (which
+// the old window allowed) drops rows and columns of the font.
+TEST(LostLines, FindsTheRowsAndColumnsATooSmallWindowDrops) {
+  RgbImage dump;
+  dump.width = 640;
+  dump.height = 350;
+  dump.rgb.assign(640 * 350 * 3, 0);
+  // One-pixel stripes across and down, as strokes of a font are.
+  for (int y = 0; y < dump.height; ++y) {
+    for (int x = 0; x < dump.width; ++x) {
+      if (y % 4 == 0 || x % 5 == 0) {
+        for (int c = 0; c < 3; ++c) dump.rgb[(size_t(y) * 640 + size_t(x)) * 3 + size_t(c)] = 255;
+      }
+    }
+  }
+  EXPECT_GT(lost_lines(expected_window(dump, 560, 420, ExpectedScale::NEAREST), dump), 0);
+  EXPECT_GT(lost_lines(expected_window(dump, 560, 420, ExpectedScale::SHARP), dump), 0);
+  EXPECT_EQ(lost_lines(expected_window(dump, 960, 720, ExpectedScale::SHARP), dump), 0);
+  EXPECT_EQ(lost_lines(expected_window(dump, 700, 900, ExpectedScale::SHARP), dump), 0);
+}
+
+}  // namespace
