@@ -1,6 +1,9 @@
 #include "platform/host/frame_pump.h"
 
+#include <algorithm>
+
 #include "platform/devices/vga.h"
+#include "platform/host/os/host_clock.h"
 #include "platform/machine/clock.h"
 
 namespace {
@@ -13,11 +16,20 @@ struct FramePump {
 };
 FramePump g_pump;
 
-void on_frame(void*, Nanos) {
-  // Rescheduled from the frame number, not from when it ran: no drift.
-  ++g_pump.frame;
-  g_pump.event = clock_schedule(vga_frame_start(g_pump.frame), on_frame, nullptr);
+void on_frame(void*, Nanos due) {
+  int64_t host_before = host_monotonic_ns();
   if (g_pump.fn != nullptr) g_pump.fn(g_pump.context);
+  // Scheduled by frame number, so it never drifts; in real time a frame
+  // the host took too long to show is skipped, or showing would be all
+  // the machine ever did.
+  Nanos next = vga_frame_start(g_pump.frame + 1);
+  if (clock_mode() == ClockMode::REAL) {
+    int64_t spent = host_monotonic_ns() - host_before;
+    if (spent > 0) next = std::max(next, due + static_cast<Nanos>(spent));
+  }
+  g_pump.frame = vga_frame_index(next);
+  if (vga_frame_start(g_pump.frame) < next) ++g_pump.frame;
+  g_pump.event = clock_schedule(vga_frame_start(g_pump.frame), on_frame, nullptr);
 }
 }  // namespace
 
