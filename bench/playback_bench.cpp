@@ -1,4 +1,7 @@
 // Playback speed and pacing. Figures reported as counters:
+//  - the window under a display (DISPLAY, e.g. Xvfb): delay from drawing a
+//    picture to its present (goal: mean < 8 ms, worst < 15 ms) and the
+//    process's processor time (goal: < 2 % of a core, < 1 ms a picture);
 //  - pictures/s at speed index 0, simulated and real time (goal >= 20000/s),
 //    beside a bare 64000-byte copy;
 //  - interval error against the nominal 100 ms at speed index 8 in real
@@ -11,10 +14,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/devices/keyboard.h"
+#include "platform/host/backend.h"
 #include "platform/host/boot.h"
+#include "platform/host/frame_pump.h"
+#include "platform/host/window_backend.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/delay.h"
 #include "platform/machine/heap.h"
@@ -23,6 +31,7 @@
 #include "viewer/playback/drawing.h"
 #include "viewer/playback/player.h"
 #include "viewer/playback/timing.h"
+#include "viewer/playback/vga_display.h"
 #include "viewer/shell/viewer_state.h"
 
 namespace {
@@ -151,6 +160,72 @@ void BM_PacingAtDefaultSpeed(benchmark::State& state) {
   state.counters["cpu_percent"] = 100 * cpu_share;
 }
 
+// What reaches the screen: the window (on whatever display DISPLAY names,
+// e.g. Xvfb) plays 300 pictures at the default speed after the start-up
+// calibration; each picture's delay from its drawing to the window's
+// present, and the host processor time of the whole process meanwhile.
+std::vector<Clock::time_point> present_times;
+void note_present(void*) { present_times.push_back(Clock::now()); }
+void pump_window(void* backend) { static_cast<DisplayBackend*>(backend)->pump(); }
+
+void BM_WindowDrawToPresent(benchmark::State& state) {
+  boot(ClockMode::REAL);
+  std::string error;
+  std::unique_ptr<DisplayBackend> window =
+      make_window_backend("zm_bench", ScaleMethod::SHARP, &error);
+  if (window == nullptr) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  calibrate_delay();
+  set_mode_13h();
+  install_full_screen_pictures();
+  constexpr uint32_t PICTURES = 300;
+  std::vector<double> delays_ms;
+  double cpu_share = 0, cpu_ms_per_picture = 0;
+  for (auto _ : state) {
+    draw_times.clear();
+    present_times.clear();
+    pictures_left = PICTURES;
+    window_observe_presents(note_present, nullptr);
+    frame_pump_start(pump_window, window.get());
+    watch_pictures(count_down_and_stamp);
+    double cpu0 = cpu_seconds();
+    Clock::time_point wall0 = Clock::now();
+    play_animation();
+    double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    double cpu = cpu_seconds() - cpu0;
+    cpu_share = cpu / wall;
+    cpu_ms_per_picture = 1000 * cpu / PICTURES;
+    watch_pictures(nullptr);
+    // The last picture's present comes a frame after the film ends.
+    delay(50);
+    frame_pump_stop();
+    window_observe_presents(nullptr, nullptr);
+    for (Clock::time_point drawn : draw_times) {
+      auto shown = std::lower_bound(present_times.begin(), present_times.end(), drawn);
+      if (shown == present_times.end()) continue;
+      delays_ms.push_back(std::chrono::duration<double, std::milli>(*shown - drawn).count());
+    }
+  }
+  window->shutdown();
+  double sum = 0, worst = 0;
+  for (double d : delays_ms) {
+    sum += d;
+    worst = std::max(worst, d);
+  }
+  std::vector<double> sorted = delays_ms;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["pictures_shown"] = static_cast<double>(delays_ms.size());
+  state.counters["mean_delay_ms"] =
+      delays_ms.empty() ? 0 : sum / static_cast<double>(delays_ms.size());
+  state.counters["median_delay_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  state.counters["worst_delay_ms"] = worst;
+  state.counters["cpu_percent"] = 100 * cpu_share;
+  state.counters["cpu_ms_per_picture"] = cpu_ms_per_picture;
+  state.SetLabel(window_present_path());
+}
+
 void BM_RealTimeDelay(benchmark::State& state) {
   boot(ClockMode::REAL);
   const auto ms = static_cast<uint16_t>(state.range(0));
@@ -177,6 +252,7 @@ BENCHMARK(BM_PicturesSimulatedTime)->UseRealTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_PicturesRealTime)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScreenCopy);
 BENCHMARK(BM_PacingAtDefaultSpeed)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowDrawToPresent)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealTimeDelay)
     ->Arg(1)
     ->Arg(5)

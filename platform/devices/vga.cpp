@@ -139,7 +139,11 @@ VgaState& vga_state() {
   // looks; a clock event for it would end every idle poll at each frame.
   Nanos now = clock_now();
   if (now >= g_vga.next_memory_check) {
-    g_vga.next_memory_check = frame_start(frame_index(now) + 1);
+    // Once a frame, from the moment its scan-out starts: a picture drawn
+    // in the retrace belongs to that frame.
+    uint64_t k = frame_index(now);
+    if (now >= vga_scan_out_start(frame_start(k))) ++k;
+    g_vga.next_memory_check = vga_scan_out_start(frame_start(k));
     vga_check_memory();
   }
   return g_vga;

@@ -104,6 +104,9 @@ Nanos vga_next_retrace(Nanos t);
 // acts once a frame uses these, so all agree on the nanosecond.
 Nanos vga_frame_start(uint64_t k);
 uint64_t vga_frame_index(Nanos t);
+// The end of frame k's retrace, where its picture starts to be scanned
+// out: what video memory holds then is what frame k shows.
+constexpr Nanos vga_scan_out_start(Nanos frame_start) { return frame_start + VGA_RETRACE_NS; }
 bool vga_in_retrace(Nanos t);
 // DAC register that shows text colour 0-15 (the attribute controller's
 // standard mapping).

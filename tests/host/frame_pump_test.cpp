@@ -53,8 +53,9 @@ TEST(FramePumpInRealTime, SkipsTheFramesASlowShowTookAndLetsTheProgramRun) {
   ASSERT_GE(record.steps_at_pump.size(), 4u);
   for (size_t i = 1; i < record.steps_at_pump.size(); ++i) {
     EXPECT_GT(record.steps_at_pump[i], record.steps_at_pump[i - 1]) << "pump " << i;
-    // Still on frame starts, only fewer of them.
-    EXPECT_EQ(vga_frame_start(vga_frame_index(record.pump_times[i])), record.pump_times[i]);
+    // Still where frames start to be scanned out, only fewer of them.
+    Nanos t = record.pump_times[i];
+    EXPECT_EQ(vga_scan_out_start(vga_frame_start(vga_frame_index(t))), t);
   }
 }
 

@@ -1,8 +1,8 @@
 // What reaches the screen, and when: a film whose pictures come every
 // 100 ms of machine time, played with the host side's once-a-frame pump
 // and the window's own test of whether there is something new to show.
-// Every picture must be shown at the next frame start of the virtual VGA
-// after it is drawn (never a frame later), and shown once.
+// Every picture must be shown as the next frame of the virtual VGA starts
+// to be scanned out after it is drawn (never a frame later), and once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ class PresentTiming : public PlaybackTest {
   std::vector<Nanos> presents;
 };
 
-TEST_F(PresentTiming, EveryPictureIsShownAtTheNextFrameStartAndOnce) {
+TEST_F(PresentTiming, EveryPictureIsShownAtTheNextScanOutAndOnce) {
   constexpr int PICTURES = 120;  // 12 s: every phase of the 100 ms against the 70 Hz
   std::vector<uint16_t> frames;
   for (int i = 0; i < PICTURES; ++i) frames.push_back(static_cast<uint16_t>(i % 2));
@@ -49,8 +49,12 @@ TEST_F(PresentTiming, EveryPictureIsShownAtTheNextFrameStartAndOnce) {
     Nanos d = drawn[i];
     auto shown = std::lower_bound(presents.begin(), presents.end(), d);
     ASSERT_NE(shown, presents.end()) << "picture " << i << " never shown";
-    // Drawn within frame k: shown as frame k + 1 starts.
-    EXPECT_EQ(*shown, vga_frame_start(vga_frame_index(d) + 1)) << "picture " << i;
+    // Shown as the next scan-out starts: that of the frame it was drawn
+    // in when drawn in the retrace, else the next frame's.
+    uint64_t k = vga_frame_index(d);
+    Nanos scan_out = vga_scan_out_start(vga_frame_start(k));
+    if (scan_out < d) scan_out = vga_scan_out_start(vga_frame_start(k + 1));
+    EXPECT_EQ(*shown, scan_out) << "picture " << i;
     EXPECT_LE(*shown - d, FRAME_NS) << "picture " << i;
     // Once: nothing more is shown until the next picture is drawn.
     Nanos next = i + 1 < drawn.size() ? drawn[i + 1] : clock_now();
@@ -61,7 +65,7 @@ TEST_F(PresentTiming, EveryPictureIsShownAtTheNextFrameStartAndOnce) {
   }
 }
 
-TEST_F(PresentTiming, ThePumpKeepsToTheFrameStartsForAnHour) {
+TEST_F(PresentTiming, ThePumpKeepsToTheScanOutStartsForAnHour) {
   frame_pump_start(pump, this);
   std::vector<Nanos> pumps;
   picture_watch.forget();
@@ -72,7 +76,9 @@ TEST_F(PresentTiming, ThePumpKeepsToTheFrameStartsForAnHour) {
   }
   frame_pump_stop();
   ASSERT_FALSE(presents.empty());
-  for (Nanos p : presents) ASSERT_EQ(p, vga_frame_start(vga_frame_index(p))) << p;
+  for (Nanos p : presents) {
+    ASSERT_EQ(p, vga_scan_out_start(vga_frame_start(vga_frame_index(p)))) << p;
+  }
 }
 
 }  // namespace
