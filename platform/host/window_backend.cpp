@@ -135,7 +135,7 @@ class WindowBackend final : public DisplayBackend {
 
   // Without a window manager nobody enforces the minimum but us.
   void keep_minimum_size() {
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) return;
+    if (full_screen_) return;
     int w, h;
     SDL_GetWindowSize(window_, &w, &h);
     if (w < WINDOW_MIN_WIDTH || h < WINDOW_MIN_HEIGHT) {
@@ -143,10 +143,28 @@ class WindowBackend final : public DisplayBackend {
     }
   }
 
+  // Full screen is a borderless window over the whole display, made by us:
+  // SDL's own asks a window manager, and without one nothing happens.
   void toggle_full_screen() {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    if (full_screen_) {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      SDL_ShowCursor(SDL_ENABLE);
+      full_screen_ = false;
+      return;
+    }
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0)
+      return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    full_screen_ = true;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
+    SDL_ShowCursor(SDL_DISABLE);
   }
 
   ScaleMethod method_;
@@ -155,6 +173,8 @@ class WindowBackend final : public DisplayBackend {
   std::unique_ptr<WindowPresenter> presenter_;
   std::unique_ptr<VgaFrame> frame_;
   PictureWatch watch_;
+  bool full_screen_ = false;
+  SDL_Rect windowed_{};  // where the window was before full screen
 };
 
 }  // namespace

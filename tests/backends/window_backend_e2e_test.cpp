@@ -188,15 +188,28 @@ TEST_F(WindowBackendOnDisplay, ClosingTheWindowSwitchesTheMachineOff) {
   EXPECT_THROW(backend_->pump(), MachinePowerOff);
 }
 
-TEST_F(WindowBackendOnDisplay, AltEnterTogglesFullScreenAndTypesNothing) {
+TEST_F(WindowBackendOnDisplay, AltEnterCoversTheDisplayAndBackTypingNothing) {
   ASSERT_NE(window(), nullptr);
   keyboard_reset();
+  int w0, h0, x0, y0;
+  SDL_GetWindowSize(window(), &w0, &h0);
+  SDL_GetWindowPosition(window(), &x0, &y0);
+  SDL_Rect display;
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
   push_key(SDLK_RETURN, KMOD_LALT);
   backend_->pump();
-  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  int w, h, x, y;
+  SDL_GetWindowSize(window(), &w, &h);
+  SDL_GetWindowPosition(window(), &x, &y);
+  EXPECT_EQ((std::vector<int>{x, y, w, h}),
+            (std::vector<int>{display.x, display.y, display.w, display.h}));
+  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_BORDERLESS, 0u);
   push_key(SDLK_RETURN, KMOD_LALT);
   backend_->pump();
-  EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  SDL_GetWindowSize(window(), &w, &h);
+  SDL_GetWindowPosition(window(), &x, &y);
+  EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{x0, y0, w0, h0}));
+  EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_BORDERLESS, 0u);
   EXPECT_FALSE(keyboard_has_key());
 
   push_key(SDLK_RETURN, 0);

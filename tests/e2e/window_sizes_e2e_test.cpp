@@ -60,6 +60,17 @@ class BrowserWindow {
   bool photograph(RgbImage& shot) const {
     return window_.photograph(folder_.path("shot.png"), shot);
   }
+  // Photographs the screen (or the window) until it shows the dump.
+  bool photograph_until_shown(RgbImage& shot, bool whole_screen) const {
+    return wait_until(
+        [&] {
+          bool taken = whole_screen ? window_.photograph_screen(folder_.path("screen.png"), shot)
+                                    : window_.photograph(folder_.path("shot.png"), shot);
+          return taken && differing_pixels(shot, dump_) == 0;
+        },
+        STEP_SECONDS);
+  }
+  void keys(const std::string& names) const { window_.keys(names); }
   std::string output() const { return read_text(folder_.path("output")); }
 
  private:
@@ -128,6 +139,29 @@ TEST(BrowserWindow, IsNeverSmallerThan640By480) {
         << w << "x" << h << " came out " << shot.width << "x" << shot.height;
     EXPECT_EQ(lost_lines(shot, browser.dump()), 0);
   }
+}
+
+// No window manager here: full screen is ours, not one asked of a manager.
+TEST(BrowserWindow, AltEnterShowsTheSamePictureOnTheWholeScreenAndBack) {
+  std::string why;
+  if (!can_run(&why)) GTEST_SKIP() << why;
+  TempFolder x_files, folder;
+  XvfbDisplay display(x_files);
+  ASSERT_TRUE(display.start());
+  BrowserWindow browser(folder, display);
+  ASSERT_TRUE(browser.start({}, "")) << browser.output();
+  RgbImage before, screen, after;
+  ASSERT_TRUE(browser.photograph_until_shown(before, false));
+  browser.keys("alt+Return");
+  EXPECT_TRUE(browser.photograph_until_shown(screen, true))
+      << differing_pixels(screen, browser.dump()) << " pixels differ";
+  EXPECT_EQ(screen.width, 1280);
+  EXPECT_EQ(lost_lines(screen, browser.dump()), 0);
+  browser.keys("alt+Return");
+  EXPECT_TRUE(browser.photograph_until_shown(after, false));
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
+  EXPECT_EQ(after.rgb, before.rgb);
 }
 
 TEST(BrowserWindow, ScalesAsTheOptionSays) {

@@ -182,6 +182,11 @@ RgbImage expected_window(const RgbImage& dump, int width, int height, ExpectedSc
   return out;
 }
 
+bool WindowProbe::photograph_screen(const std::string& png_path, RgbImage& shot) const {
+  if (display_.run("import", {"-window", "root", "png:" + png_path}).status != 0) return false;
+  return read_png(png_path, shot);
+}
+
 int differing_pixels(const RgbImage& shot, const RgbImage& dump, ExpectedScale method) {
   if (shot.width <= 0 || shot.height <= 0 || dump.width <= 0 || dump.height <= 0) return -1;
   FourByThree area = four_by_three_area(shot.width, shot.height);

@@ -60,6 +60,8 @@ class WindowProbe {
   bool move(int x, int y) const;
   // A screenshot of the window, saved at `png_path` and read back.
   bool photograph(const std::string& png_path, RgbImage& shot) const;
+  // The whole screen of the display, as a full-screen window shows.
+  bool photograph_screen(const std::string& png_path, RgbImage& shot) const;
 
  private:
   const XvfbDisplay& display_;
