@@ -3,6 +3,7 @@
 // its own (nearest), which is then reduced into the window (linear).
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,8 @@ class GpuPresenter final : public WindowPresenter {
 
 using GetString = const unsigned char* (*)(unsigned int);
 constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+constexpr const char* DRI_FOLDER = "/dev/dri";
+constexpr const char* RENDER_NODE_PREFIX = "renderD";
 
 bool renderer_name_is_software(std::string_view name) {
   for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
@@ -118,8 +121,18 @@ std::unique_ptr<WindowPresenter> make_gpu_presenter(SDL_Window* window, ScaleMet
   return std::make_unique<GpuPresenter>(renderer, method);
 }
 
+// A GPU shows up as a render node; without one, asking OpenGL (which
+// starts a renderer in software, threads and all) is wasted time.
+bool has_render_node() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(DRI_FOLDER, ec)) {
+    if (entry.path().filename().string().starts_with(RENDER_NODE_PREFIX)) return true;
+  }
+  return false;
+}
+
 bool window_gpu_wanted() {
   const char* named = std::getenv("SDL_RENDER_DRIVER");
   if (named != nullptr && *named != '\0') return true;
-  return opengl_on_gpu();
+  return has_render_node() && opengl_on_gpu();
 }

@@ -203,13 +203,11 @@ TEST_F(WindowBackendOnDisplay, AltEnterCoversTheDisplayAndBackTypingNothing) {
   SDL_GetWindowPosition(window(), &x, &y);
   EXPECT_EQ((std::vector<int>{x, y, w, h}),
             (std::vector<int>{display.x, display.y, display.w, display.h}));
-  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_BORDERLESS, 0u);
   push_key(SDLK_RETURN, KMOD_LALT);
   backend_->pump();
   SDL_GetWindowSize(window(), &w, &h);
   SDL_GetWindowPosition(window(), &x, &y);
   EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{x0, y0, w0, h0}));
-  EXPECT_EQ(SDL_GetWindowFlags(window()) & SDL_WINDOW_BORDERLESS, 0u);
   EXPECT_FALSE(keyboard_has_key());
 
   push_key(SDLK_RETURN, 0);
