@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/devices/pit.h"
 #include "platform/devices/speaker.h"
@@ -42,38 +43,12 @@ constexpr uint8_t CHANNEL0_RATE = 0x34;
 constexpr uint16_t DIVISOR_8000 = 149;
 constexpr uint8_t SPEAKER_DATA = 0x02;
 
-std::string disk_file() { return "/tmp/zm_audio_bench_" + std::to_string(getpid()) + ".raw"; }
-
 void boot_with_device() {
-  MachineConfig machine;
-  machine.clock = ClockMode::REAL;
-  DosConfig dos;
-  dos.drives.push_back({'C', "/tmp"});
-  dos.current_host_dir = "/tmp";
-  dos.program_host_dir = "/tmp";
-  dos.config_host_dir = "/tmp";
-  boot_platform(machine, dos);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", disk_file().c_str(), 1);
-  AudioOutOptions options;
-  options.device = true;
-  std::string error, warning;
-  audio_out_start(options, error, warning);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  boot_bench_machine(ClockMode::REAL);
+  start_disk_audio();
 }
 
-void switch_off() {
-  std::string error;
-  audio_out_stop(error);
-  std::remove(disk_file().c_str());
-}
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+void switch_off() { stop_disk_audio(); }
 
 // A one-bit clip of a rising and falling tone, looped by a timer handler
 // that writes its top bits to the speaker, 8000 times a second.
@@ -114,11 +89,11 @@ void BM_LoopedClipOnTheSpeaker(benchmark::State& state) {
     start_looped_clip();
     delay(500);  // the queue settles
     AudioOutStats before = audio_out_stats();
-    double cpu0 = cpu_seconds();
+    double cpu0 = process_cpu_seconds();
     Clock::time_point start = Clock::now();
     while (seconds_since(start) < seconds) delay(100);
     double wall = seconds_since(start);
-    double cpu = cpu_seconds() - cpu0;
+    double cpu = process_cpu_seconds() - cpu0;
     AudioOutStats after = audio_out_stats();
     state.counters["cpu_percent"] = 100 * cpu / wall;
     state.counters["underruns"] = static_cast<double>(after.underruns - before.underruns);
@@ -146,19 +121,19 @@ void BM_SpeakerChangeToDevice(benchmark::State& state) {
   for (auto _ : state) {
     boot_with_device();
     delay(500);
-    size_t seen = samples_from(disk_file(), 0).size();
+    size_t seen = samples_from(disk_audio_file(), 0).size();
     bool high = false;
     for (int n = 0; n < CHANGES; ++n) {
       // Silence long enough for the last step to fade out.
       delay(400);
-      seen += samples_from(disk_file(), seen).size();
+      seen += samples_from(disk_audio_file(), seen).size();
       high = !high;
       Clock::time_point changed = Clock::now();
       port_out8(SPEAKER_PORT, high ? SPEAKER_DATA : 0);
       bool heard = false;
       while (!heard && seconds_since(changed) < 1.0) {
         delay(1);
-        std::vector<int16_t> fresh = samples_from(disk_file(), seen);
+        std::vector<int16_t> fresh = samples_from(disk_audio_file(), seen);
         for (int16_t v : fresh) heard = heard || v != 0;
         seen += fresh.size();
       }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "common/format/animation_format.h"
 #include "platform/devices/keyboard.h"
 #include "platform/dos/dos.h"
@@ -37,16 +38,7 @@ namespace fs = std::filesystem;
 constexpr int FILM_PICTURES = 1000;
 
 void boot_with_xms(const std::string& folder) {
-  MachineConfig machine;
-  machine.clock = ClockMode::SIMULATED;
-  DosConfig dos;
-  dos.drives.push_back({'C', folder});
-  dos.current_host_dir = folder;
-  dos.program_host_dir = folder;
-  dos.config_host_dir = folder;
-  boot_platform(machine, dos);
-  keyboard_set_exhausted_query([] { return false; });
-  reset_viewer_state();
+  boot_bench_machine(ClockMode::SIMULATED, folder);
   animation.xms_present = xms_detect();
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "platform/devices/keyboard.h"
 #include "platform/host/backend.h"
 #include "platform/host/boot.h"
@@ -38,18 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void boot(ClockMode mode) {
-  MachineConfig machine;
-  machine.clock = mode;
-  DosConfig dos;
-  dos.drives.push_back({'C', "/tmp"});
-  dos.current_host_dir = "/tmp";
-  dos.program_host_dir = "/tmp";
-  dos.config_host_dir = "/tmp";
-  boot_platform(machine, dos);
-  keyboard_set_exhausted_query([] { return false; });
-  reset_viewer_state();
-}
+void boot(ClockMode mode) { boot_bench_machine(mode); }
 
 // Two full-screen pictures and the list 0, 1 played round and round.
 void install_full_screen_pictures() {
@@ -82,13 +72,6 @@ void count_down_and_stamp(void* context, uint32_t linear, uint32_t length, Nanos
 }
 void watch_pictures(MemoryWriteObserver observer) {
   mem_observe_writes(FRAME_BUFFER_LINEAR, SCREEN_WIDTH, observer, nullptr);
-}
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void play_pictures_at_fastest(benchmark::State& state, ClockMode mode) {
@@ -138,11 +121,11 @@ void BM_PacingAtDefaultSpeed(benchmark::State& state) {
     draw_times.reserve(PICTURES);
     pictures_left = PICTURES;
     watch_pictures(count_down_and_stamp);
-    double cpu0 = cpu_seconds();
+    double cpu0 = process_cpu_seconds();
     Clock::time_point wall0 = Clock::now();
     play_animation();
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    cpu_share = (cpu_seconds() - cpu0) / wall;
+    cpu_share = (process_cpu_seconds() - cpu0) / wall;
     watch_pictures(nullptr);
     double sum = 0;
     worst_ms = 0;
@@ -190,11 +173,11 @@ void BM_WindowDrawToPresent(benchmark::State& state) {
     window_observe_presents(note_present, nullptr);
     frame_pump_start(pump_window, window.get());
     watch_pictures(count_down_and_stamp);
-    double cpu0 = cpu_seconds();
+    double cpu0 = process_cpu_seconds();
     Clock::time_point wall0 = Clock::now();
     play_animation();
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    double cpu = cpu_seconds() - cpu0;
+    double cpu = process_cpu_seconds() - cpu0;
     cpu_share = cpu / wall;
     cpu_ms_per_picture = 1000 * cpu / PICTURES;
     watch_pictures(nullptr);
@@ -231,11 +214,11 @@ void BM_RealTimeDelay(benchmark::State& state) {
   const auto ms = static_cast<uint16_t>(state.range(0));
   double sum = 0, worst = 0, cpu = 0, wall_total = 0;
   for (auto _ : state) {
-    double cpu0 = cpu_seconds();
+    double cpu0 = process_cpu_seconds();
     Clock::time_point t0 = Clock::now();
     delay(ms);
     double wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    cpu += cpu_seconds() - cpu0;
+    cpu += process_cpu_seconds() - cpu0;
     wall_total += wall / 1000;
     double error = std::fabs(wall - ms);
     sum += error;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "common/format/animation_format.h"
 #include "platform/devices/keyboard.h"
 #include "platform/host/audio_out.h"
@@ -47,34 +48,15 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t RATE_8000 = 131;
 constexpr uint8_t SCAN_X = 0x2D, SCAN_ESC = 0x01, SCAN_ENTER = 0x1C;
 
-std::string disk_file() { return "/tmp/zm_sound_bench_" + std::to_string(getpid()) + ".raw"; }
-
 void boot_with_sound(bool device) {
-  MachineConfig machine;
-  machine.clock = ClockMode::REAL;
-  DosConfig dos;
-  dos.drives.push_back({'C', "/tmp"});
-  dos.current_host_dir = "/tmp";
-  dos.program_host_dir = "/tmp";
-  dos.config_host_dir = "/tmp";
-  boot_platform(machine, dos);
-  keyboard_set_exhausted_query([] { return false; });
-  reset_viewer_state();
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", disk_file().c_str(), 1);
-  AudioOutOptions options;
-  options.device = device;
-  std::string error, warning;
-  audio_out_start(options, error, warning);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  boot_bench_machine(ClockMode::REAL);
+  start_disk_audio(device);
   start_sound();
 }
 
 void switch_off() {
   stop_sound();
-  std::string error;
-  audio_out_stop(error);
-  std::remove(disk_file().c_str());
+  stop_disk_audio();
 }
 
 FarPtr block_of(const std::vector<uint8_t>& bytes) {
@@ -108,13 +90,6 @@ void install_film(const std::vector<uint16_t>& frames, uint32_t clip_bytes) {
   animation.clip_length[0] = static_cast<uint32_t>(clip.size());
 }
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -137,11 +112,11 @@ void BM_FilmWithLoopingClip(benchmark::State& state) {
     ports_observe_writes(count_bytes, nullptr);
     clock_schedule(clock_now() + static_cast<Nanos>(seconds * 1e9), press_enter, nullptr);
     const AudioOutStats before = audio_out_stats();
-    const double cpu0 = cpu_seconds();
+    const double cpu0 = process_cpu_seconds();
     const Clock::time_point start = Clock::now();
     play_animation();
     const double wall = seconds_since(start);
-    const double cpu = cpu_seconds() - cpu0;
+    const double cpu = process_cpu_seconds() - cpu0;
     const AudioOutStats after = audio_out_stats();
     ports_observe_writes(nullptr, nullptr);
     state.counters["cpu_percent"] = 100 * cpu / wall;
@@ -154,7 +129,7 @@ void BM_FilmWithLoopingClip(benchmark::State& state) {
 
 // Samples the disk driver has written beyond the first `seen`.
 std::vector<int16_t> samples_after(size_t seen) {
-  std::ifstream in(disk_file(), std::ios::binary);
+  std::ifstream in(disk_audio_file(), std::ios::binary);
   in.seekg(static_cast<std::streamoff>(seen * sizeof(int16_t)));
   std::vector<int16_t> out;
   int16_t v = 0;
