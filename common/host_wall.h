@@ -4,8 +4,9 @@
 // DOS, BIOS, memory, port and clock services, and this makes every other way
 // a compile error. The standard headers the program may use come first, so
 // that their own declarations are parsed before the names below are poisoned.
-// (Not <memory>, <iterator> or <ranges>: they pull in the host's threads and
-// clock. The program's memory is the machine's heap, not host containers.)
+// (Not <cstdio>: it is the host's files and console. Not <memory>, <iterator>
+// or <ranges>: they pull in the host's threads and clock. The program's memory
+// is the machine's heap, not host containers.)
 // A standard or POSIX header that reaches the host is stopped by its stand-in
 // in common/host_wall/ (first on the program's include path).
 #include <algorithm>
@@ -18,7 +19,6 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>

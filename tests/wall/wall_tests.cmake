@@ -38,7 +38,7 @@ function(zm_wall_include_probe header line expected)
 endfunction()
 
 # A host header is stopped by its stand-in, whose message names it.
-foreach(header chrono ctime thread fstream filesystem iostream random unistd.h fcntl.h sys/stat.h
+foreach(header cstdio chrono ctime thread fstream filesystem iostream random unistd.h fcntl.h sys/stat.h
                SDL.h)
   string(REPLACE "." "\\." pattern "<${header}> [a-z' ]+host")
   zm_wall_include_probe(${header} "#include <${header}>" "${pattern}")
