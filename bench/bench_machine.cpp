@@ -18,12 +18,7 @@ constexpr double MICROSECONDS = 1e6;
 void boot_bench_machine(ClockMode mode, const std::string& folder) {
   MachineConfig machine;
   machine.clock = mode;
-  DosConfig dos;
-  dos.drives.push_back({'C', folder});
-  dos.current_host_dir = folder;
-  dos.program_host_dir = folder;
-  dos.config_host_dir = folder;
-  boot_platform(machine, dos);
+  boot_platform(machine, dos_config_over_folder(folder));
   keyboard_set_exhausted_query([] { return false; });
   reset_viewer_state();
 }

@@ -55,12 +55,7 @@ void boot_fuzz_machine(const uint8_t* data, size_t size) {
   machine.heap_kb = 600;
   machine.xms_present = true;
   machine.xms_kb = FUZZ_XMS_KB;
-  DosConfig dos;
-  dos.drives.push_back({'C', root});
-  dos.current_host_dir = root;
-  dos.program_host_dir = root;
-  dos.config_host_dir = root;
-  boot_platform(machine, dos);
+  boot_platform(machine, dos_config_over_folder(root));
   reset_viewer_state();
   animation.xms_present = xms_detect();
   reset_converter_state();

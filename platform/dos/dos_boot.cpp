@@ -239,3 +239,12 @@ int dos_putenv(const char* assignment) {
   if (eq[1] != '\0') dos_state.environment.emplace_back(assignment);
   return 0;
 }
+
+DosConfig dos_config_over_folder(const std::string& folder) {
+  DosConfig dos;
+  dos.drives.push_back({'C', folder});
+  dos.current_host_dir = folder;
+  dos.program_host_dir = folder;
+  dos.config_host_dir = folder;
+  return dos;
+}

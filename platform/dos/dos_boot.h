@@ -29,6 +29,9 @@ struct DosConfig {
   // over names the same host file here.
   std::string inherited_aliases;
 };
+// One host folder as everything: drive C:, the current folder, the programs'
+// and the config folder (tests, benchmarks and fuzzing boot this way).
+DosConfig dos_config_over_folder(const std::string& folder);
 
 void dos_boot(const DosConfig& config);
 // DOS form of a host path ("C:\\HOME\\USER\\FILM.ZM"), or empty if no drive maps it.

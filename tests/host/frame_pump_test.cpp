@@ -36,10 +36,7 @@ TEST(FramePumpInRealTime, SkipsTheFramesASlowShowTookAndLetsTheProgramRun) {
   TempFolder folder;
   MachineConfig machine;
   machine.clock = ClockMode::REAL;
-  DosConfig dos;
-  dos.drives.push_back({'C', folder.root()});
-  dos.current_host_dir = dos.program_host_dir = dos.config_host_dir = folder.root();
-  boot_platform(machine, dos);
+  boot_platform(machine, dos_config_over_folder(folder.root()));
 
   Record record;
   frame_pump_start(slow_pump, &record);

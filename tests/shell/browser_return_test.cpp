@@ -17,11 +17,8 @@ class BrowserReturn : public ViewerTest {
   // C: as the test machine has it, and D: over a folder of its own whose
   // current directory is D:\MUSIC.
   void add_drive_d() {
-    DosConfig dos;
-    dos.drives = {{'C', machine_.root()}, {'D', machine_.host_path("DDRIVE")}};
-    dos.current_host_dir = machine_.root();
-    dos.program_host_dir = machine_.root();
-    dos.config_host_dir = machine_.root();
+    DosConfig dos = dos_config_over_folder(machine_.root());
+    dos.drives.push_back({'D', machine_.host_path("DDRIVE")});
     dos_boot(dos);
     ASSERT_EQ(dos_chdir("D:\\MUSIC"), DOS_OK);
   }

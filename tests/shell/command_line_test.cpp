@@ -165,11 +165,8 @@ TEST_F(CommandLine, DriveOnlyMakesThatDriveCurrent) {
   // Reboot with a second drive D: over a folder of its own.
   machine_.write_file("DDRIVE/FILM.ZM", film(0));
   MachineConfig config;
-  DosConfig dos;
-  dos.drives = {{'C', machine_.root()}, {'D', machine_.host_path("DDRIVE")}};
-  dos.current_host_dir = machine_.root();
-  dos.program_host_dir = machine_.root();
-  dos.config_host_dir = machine_.root();
+  DosConfig dos = dos_config_over_folder(machine_.root());
+  dos.drives.push_back({'D', machine_.host_path("DDRIVE")});
   boot_platform(config, dos);
   watch_pictures();
   reset_text_screen_state();

@@ -15,11 +15,7 @@ TestMachine::TestMachine(uint32_t heap_kb, TestXms xms) {
   machine.xms_present = xms.present;
   machine.xms_kb = xms.kb;
   machine.start_ticks = TEST_START_TICKS;
-  DosConfig dos;
-  dos.drives.push_back({'C', root_});
-  dos.current_host_dir = root_;
-  dos.program_host_dir = root_;
-  dos.config_host_dir = root_;
+  DosConfig dos = dos_config_over_folder(root_);
   dos.environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};
   boot_platform(machine, dos);
   // A fresh PC runs a fresh program: nothing a test before left behind.
