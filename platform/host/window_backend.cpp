@@ -15,6 +15,7 @@
 #include "platform/host/backend.h"
 #include "platform/host/picture_watch.h"
 #include "platform/host/power_keys.h"
+#include "platform/host/window_icon.h"
 #include "platform/host/window_keys.h"
 #include "platform/host/window_presenter.h"
 #include "platform/machine/machine.h"
@@ -69,6 +70,7 @@ class WindowBackend final : public DisplayBackend {
       return false;
     }
     SDL_SetWindowMinimumSize(window_, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    window_set_icon(window_);
     if (gpu) presenter_ = make_gpu_presenter(window_, method_, nullptr);
     if (presenter_ == nullptr) {
       // SDL would otherwise ask OpenGL once more whether to draw the
