@@ -62,23 +62,28 @@ void pump(void*) {
 
 void print_help(const ProgramInfo& info) {
   const char* display_default =
-      info.converter ? "terminal if standard output is one,\n"
-                       "                                  else none, with plain lines of text"
-                     : "window if a display opens,\n"
-                       "                                  else terminal, else none";
+      info.converter ? "the terminal if standard output is one, else\n"
+                       "                                  none, with plain lines of text"
+                     : "a window if a display opens, else the\n"
+                       "                                  terminal, else none";
   const char* audio_default = info.converter ? "none" : "device, unless nothing is shown";
   std::printf(
       "Usage: %s [OPTION]... %s\n%s\n\n"
-      "  --display=window|terminal|none  where the screen appears (default: %s)\n"
+      "  --display=window|terminal|none  where the screen appears; by default\n"
+      "                                  %s\n"
       "  --terminal-graphics=auto|kitty|sixel|blocks\n"
       "                                  pictures in the terminal: as the terminal\n"
       "                                  answers (default), or as told\n"
-      "  --clock=real|sim                real time, or simulated time (default with none)\n"
+      "  --clock=real|sim                real time, or simulated time (the default\n"
+      "                                  with none)\n"
       "  --audio=device|none             sound to the host's audio device (default:\n"
       "                                  %s)\n"
-      "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV file\n"
-      "  --scale=sharp|nearest|smooth    how the window enlarges the picture (default: sharp)\n"
-      "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to %u),\n"
+      "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV\n"
+      "                                  file\n"
+      "  --scale=sharp|nearest|smooth    how the window enlarges the picture\n"
+      "                                  (default: sharp)\n"
+      "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to\n"
+      "                                  %u),\n"
       "                                  xms=KB|off (extended memory, 0 to %u),\n"
       "                                  drive=D:/host/folder (repeatable),\n"
       "                                  card=sb|off (sound card)\n"
@@ -183,6 +188,14 @@ int refuse(const ProgramInfo& info, const std::string& message) {
   return EXIT_USAGE;
 }
 
+// A command line that could not be read: said, with where to look, as GNU
+// programs do.
+int refuse_usage(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", info.host_name,
+               message.c_str(), info.host_name);
+  return EXIT_USAGE;
+}
+
 int unusable(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.host_name, message.c_str());
   return EXIT_NO_DISPLAY;
@@ -203,7 +216,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
 
   HostOptions options;
   std::string error;
-  if (!parse_host_options(inherited, args, options, error)) return refuse(info, error);
+  if (!parse_host_options(inherited, args, options, error)) return refuse_usage(info, error);
   if (options.help) {
     print_help(info);
     return 0;

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool one_line(const std::string& text) {
-  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
-}
-
 // A viewer run in a folder of its own, with a script that leaves traces.
 class ViewerRun : public ::testing::Test {
  protected:
@@ -36,34 +32,43 @@ class ViewerRun : public ::testing::Test {
   TempFolder dir_;
 };
 
-TEST_F(ViewerRun, RefusedOptionsGiveStatusTwoAndOneLineOnStandardError) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--script=ok.txt", "--display=tv"},
-      {"--script=ok.txt", "--display"},
-      {"--script=ok.txt", "--clock=fast"},
-      {"--script=ok.txt", "--frobnicate"},
-      {"--script=ok.txt", "--help=yes"},
-      {"--script=ok.txt", "--machine=heap=1"},
-      {"--script=ok.txt", "--machine=drive=Q:/no/such/folder"},
-      {"--script=ok.txt", "--machine=colour=red"},
-      {"--script=ok.txt", "--display=none", "FILM", "--clock="},
+// A command line that cannot be read says so and where to look, as GNU
+// programs do; a script that cannot be used is named in one line.
+TEST_F(ViewerRun, RefusedOptionsGiveStatusTwoAndTheReasonOnStandardError) {
+  const struct {
+    std::vector<std::string> args;
+    bool command_line;  // else the script
+  } cases[] = {
+      {{"--script=ok.txt", "--display=tv"}, true},
+      {{"--script=ok.txt", "--display"}, true},
+      {{"--script=ok.txt", "--clock=fast"}, true},
+      {{"--script=ok.txt", "--frobnicate"}, true},
+      {{"--script=ok.txt", "--help=yes"}, true},
+      {{"--script=ok.txt", "--machine=heap=1"}, true},
+      {{"--script=ok.txt", "--machine=drive=Q:/no/such/folder"}, true},
+      {{"--script=ok.txt", "--machine=colour=red"}, true},
+      {{"--script=ok.txt", "--display=none", "FILM", "--clock="}, true},
       // Asked for by name, a display that cannot start is refused too.
-      {"--script=ok.txt", "--display=window"},
-      {"--script=ok.txt", "--display=terminal"},  // standard output is a file
-      {"--display=none", "--script=missing.txt"},
-      {"--display=none", "--script=."},
-      {"--display=none", "--script="},
-      {"--display=none", "--script=bad.txt"},
+      {{"--script=ok.txt", "--display=window"}, false},
+      {{"--script=ok.txt", "--display=terminal"}, false},  // standard output is a file
+      {{"--display=none", "--script=missing.txt"}, false},
+      {{"--display=none", "--script=."}, false},
+      {{"--display=none", "--script="}, true},
+      {{"--display=none", "--script=bad.txt"}, false},
   };
-  for (const std::vector<std::string>& args : cases) {
+  for (const auto& c : cases) {
     std::string shown;
-    for (const std::string& a : args) shown += a + " ";
+    for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE(shown);
-    RunResult r = run(args);
+    RunResult r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(one_line(r.err)) << r.err;
-    EXPECT_EQ(r.err.rfind("zmview: ", 0), 0u) << r.err;
+    std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), c.command_line ? 2u : 1u) << r.err;
+    EXPECT_EQ(lines[0].rfind("zmview: ", 0), 0u) << r.err;
+    if (c.command_line) {
+      EXPECT_EQ(lines[1], "Try 'zmview --help' for more information.");
+    }
     expect_nothing_done();
   }
 }
