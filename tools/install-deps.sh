@@ -3,7 +3,9 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang
-  xvfb xauth tmux clang-format xdotool imagemagick)
+  xvfb xauth tmux clang-format xdotool imagemagick
+  desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl appstream
+  libxml2-utils groff man-db x11-utils)
 
 updated=no
 install_missing() {
