@@ -44,9 +44,11 @@ void dos_reset_state() {
   dos_close_all_handles();
   DosChildHook before = dos_state.before_child;
   DosChildHook after = dos_state.after_child;
+  DosWaitHook waiting = dos_state.while_child;
   dos_state = DosState();
   dos_state.before_child = before;
   dos_state.after_child = after;
+  dos_state.while_child = waiting;
 }
 
 void dos_boot(const DosConfig& config) {
@@ -66,6 +68,8 @@ void dos_set_child_hooks(DosChildHook before, DosChildHook after) {
   dos_state.before_child = before;
   dos_state.after_child = after;
 }
+
+void dos_set_child_wait_hook(DosWaitHook hook) { dos_state.while_child = hook; }
 
 namespace {
 

@@ -48,3 +48,8 @@ constexpr const char* DOS_ARGUMENTS_VARIABLE = "ZM_DOS_ARGUMENTS";
 // The parent's alias table, set beside it.
 constexpr const char* DOS_ALIASES_VARIABLE = "ZM_DOS_ALIASES";
 void dos_set_child_hooks(DosChildHook before, DosChildHook after);
+// Called about once a display frame while the user's shell runs in a
+// terminal emulator of the desktop, so the program's window goes on
+// showing its screen (the shell's banner) meanwhile.
+using DosWaitHook = void (*)();
+void dos_set_child_wait_hook(DosWaitHook hook);

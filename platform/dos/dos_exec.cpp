@@ -2,6 +2,7 @@
 #include "platform/dos/dos_internal.h"
 #include "platform/host/os/host_environment.h"
 #include "platform/host/os/host_process.h"
+#include "platform/host/os/host_terminal_emulator.h"
 
 namespace {
 
@@ -73,8 +74,11 @@ uint16_t start_error(HostStartError error) {
 
 // The host reports the child's end; DOS answers its exit code, or a break.
 uint16_t run_and_wait(const std::string& host_program, const std::vector<std::string>& args,
-                      const std::string& host_cwd, bool shell, uint16_t& exit_code) {
-  HostProgramStart start{host_program, args, child_environment(shell, host_cwd), host_cwd};
+                      const std::string& host_cwd, bool shell, bool own_window,
+                      uint16_t& exit_code) {
+  HostProgramStart start{host_program, args, child_environment(shell, host_cwd), host_cwd, {}};
+  // A child in a window of its own leaves ours on the screen, to be kept up.
+  if (own_window && dos_state.while_child != nullptr) start.while_waiting = dos_state.while_child;
   HostProgramEnd end = host_run_program(
       start,
       [shell] {
@@ -107,11 +111,20 @@ uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_c
 
   std::string host_program;
   std::vector<std::string> args;
+  bool own_window = false;
   if (shell) {
     if (!interactive_shell_arguments(argv)) return DOS_ERROR_INVALID_FUNCTION;
-    if (!host_stdin_is_terminal()) return DOS_ERROR_FILE_NOT_FOUND;
     host_program = host_user_shell();
     args.push_back(host_program);
+    // Without a terminal (started from the desktop) the shell gets one of
+    // the desktop's; with none there is no shell to run.
+    if (!host_stdin_is_terminal()) {
+      std::string emulator = host_terminal_emulator();
+      if (emulator.empty()) return DOS_ERROR_FILE_NOT_FOUND;
+      args = {emulator, "-e", host_program};
+      host_program = emulator;
+      own_window = true;
+    }
   } else {
     // Only the installed programs run: on Z:, or a copy in a folder of a
     // mapped drive under its host name.
@@ -138,5 +151,5 @@ uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_c
   });
   if (r != DOS_OK) return r;
   if (host_cwd.empty()) host_cwd = dos_state.program_dir;
-  return run_and_wait(host_program, args, host_cwd, shell, exit_code);
+  return run_and_wait(host_program, args, host_cwd, shell, own_window, exit_code);
 }

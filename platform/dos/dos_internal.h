@@ -81,6 +81,7 @@ struct DosState {
   DosPollRun input_polls, time_polls;
   DosChildHook before_child = nullptr;
   DosChildHook after_child = nullptr;
+  DosWaitHook while_child = nullptr;
   // Aliases given so far: host folder -> host name -> alias.
   std::map<std::string, std::map<std::string, std::string>> aliases;
 };

@@ -60,6 +60,19 @@ void pump(void*) {
   hold_simulated_time_to_host();
 }
 
+// While the user's shell runs in a terminal emulator of its own, the
+// screen stays up and alive; keys typed to it meanwhile are not the
+// program's, so they are dropped again (those from before are kept).
+void pump_while_child_runs() {
+  if (g_host.backend == nullptr) return;
+  const int kept = keyboard_buffered();
+  g_host.backend->pump();
+  std::vector<uint16_t> keys;
+  while (keyboard_buffered() > 0) keys.push_back(keyboard_pop());
+  for (int i = 0; i < kept && i < static_cast<int>(keys.size()); ++i)
+    keyboard_push(static_cast<uint8_t>(keys[i] >> 8), static_cast<uint8_t>(keys[i]));
+}
+
 void print_help(const ProgramInfo& info) {
   const char* display_default =
       info.converter ? "the terminal if standard output is one, else\n"
@@ -281,6 +294,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   }
 
   keyboard_set_exhausted_query(input_exhausted);
+  dos_set_child_wait_hook(pump_while_child_runs);
   if (!options.script_path.empty()) script_start(script, info.host_name);
   clock_gettime(CLOCK_MONOTONIC, &g_host.host_start);
   frame_pump_start(pump, nullptr);

@@ -18,6 +18,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/vectors.h"
+#include "tests/support/no_desktop.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -288,6 +289,7 @@ TEST_F(DosExec, ShellOnlyInteractivelyAndOnlyAsItself) {
   const char* other[] = {"Z:\\COMMAND.COM", "/C", "DEL *.*", nullptr};
   EXPECT_EQ(dos_exec("Z:\\COMMAND.COM", other, code), DOS_ERROR_INVALID_FUNCTION);
   if (isatty(0)) GTEST_SKIP() << "stdin is a terminal: the shell would start";
+  NoDesktop no_desktop;
   const char* shell[] = {"Z:\\COMMAND.COM", "/C", "command.com", nullptr};
   EXPECT_EQ(dos_exec("Z:\\COMMAND.COM", shell, code), DOS_ERROR_FILE_NOT_FOUND);
 }

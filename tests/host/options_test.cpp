@@ -217,20 +217,28 @@ RunResult run_child(std::vector<std::string> args, ProgramMain program = note_ru
 }
 }  // namespace
 
-TEST(PlatformMain, RefusalsExitWithStatusTwoAndOneLine) {
-  const std::vector<std::string> cases[] = {
-      {"--bogus"},
-      {"--display=none", "--clock=never"},
-      {"--display=none", "--script=/no/such/script.txt"},
-      {"--display=none", "--machine=xms=65536"},
+// A command line that cannot be read is said with where to look, as GNU
+// programs do; a script that cannot be read is said in one line.
+TEST(PlatformMain, RefusalsExitWithStatusTwoAndTheReason) {
+  const struct {
+    std::vector<std::string> args;
+    bool command_line;
+  } cases[] = {
+      {{"--bogus"}, true},
+      {{"--display=none", "--clock=never"}, true},
+      {{"--display=none", "--script=/no/such/script.txt"}, false},
+      {{"--display=none", "--machine=xms=65536"}, true},
   };
-  for (const auto& args : cases) {
-    RunResult r = run_child(args);
-    EXPECT_EQ(r.status, 2) << args.back();
+  for (const auto& c : cases) {
+    RunResult r = run_child(c.args);
+    EXPECT_EQ(r.status, 2) << c.args.back();
     EXPECT_TRUE(r.out.empty()) << r.out;
-    ASSERT_FALSE(r.err.empty());
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    EXPECT_EQ(r.err.rfind("zmview: ", 0), 0u) << r.err;
+    std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), c.command_line ? 2u : 1u) << r.err;
+    EXPECT_EQ(lines[0].rfind("zmview: ", 0), 0u) << r.err;
+    if (c.command_line) {
+      EXPECT_EQ(lines[1], "Try 'zmview --help' for more information.");
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/bios/video_bios.h"
 #include "platform/machine/heap.h"
+#include "tests/support/no_desktop.h"
 #include "tests/textui/browser_test_support.h"
 #include "viewer/shell/child_process.h"
 
@@ -7,7 +8,9 @@ using namespace browser_test;
 
 namespace {
 
-class DosShellTest : public ViewerTest {};
+class DosShellTest : public ViewerTest {
+  NoDesktop no_desktop_;
+};
 
 bool dac_shows(const TextPalette& palette) {
   // Text colours 0-7 sit in these DAC registers.

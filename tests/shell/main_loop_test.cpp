@@ -3,6 +3,7 @@
 #include "common/format/animation_format.h"
 #include "common/textscreen/screen_font.h"
 #include "platform/machine/heap.h"
+#include "tests/support/no_desktop.h"
 #include "tests/textui/browser_test_support.h"
 
 using namespace browser_test;
@@ -285,6 +286,7 @@ TEST_F(MainLoopTest, F10WithTooLittleMemoryShowsTheMemoryMessage) {
 }
 
 TEST_F(MainLoopTest, AfterTheShellTheBrowserHasItsOwnColoursAndGlyphs) {
+  NoDesktop no_desktop;
   machine_.write_file("FILM.ZM", "");
   browser.file_info_enabled = 0;
   text_palette.colour[1] = TextColour{10, 20, 30};

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,8 @@ namespace {
 constexpr const char* SYSTEM_SHELL = "/bin/sh";
 // What a shell answers for a program it could not start.
 constexpr int EXEC_FAILED_STATUS = 127;
+// How often a waiting caller is called back: once a frame of a 70 Hz display.
+constexpr long WAIT_STEP_NS = 1000000000L / 70;
 
 HostStartError start_error(int error) {
   switch (error) {
@@ -60,6 +63,35 @@ class KeyboardSignalsIgnored {
   struct sigaction old_quit_ {};
 };
 
+// The read end of the start report, closed however the wait ends.
+class ReportPipe {
+ public:
+  explicit ReportPipe(int fd) : fd_(fd) {}
+  ~ReportPipe() { close(fd_); }
+  ReportPipe(const ReportPipe&) = delete;
+  ReportPipe& operator=(const ReportPipe&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int wait_for(pid_t pid, const std::function<void()>& while_waiting) {
+  int status = 0;
+  if (!while_waiting) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+  }
+  for (;;) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return status;
+    while_waiting();
+    timespec step{0, WAIT_STEP_NS};
+    nanosleep(&step, nullptr);
+  }
+}
+
 // In the child between fork and exec only async-signal-safe calls: a failed
 // start is told to the parent through the close-on-exec pipe.
 [[noreturn]] void become(const HostProgramStart& start, char* const* argv, char* const* env,
@@ -92,25 +124,24 @@ HostProgramEnd host_run_program(const HostProgramStart& start, const std::functi
   pid_t pid = fork();
   if (pid == 0) become(start, argv.data(), env.data(), signals, report[1]);
   close(report[1]);
+  ReportPipe report_read(report[0]);
   if (pid < 0) {
     end.start_error = HostStartError::NO_MEMORY;
   } else {
     int error = 0;
     ssize_t n;
     do {
-      n = read(report[0], &error, sizeof error);
+      n = read(report_read.fd(), &error, sizeof error);
     } while (n < 0 && errno == EINTR);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (n == static_cast<ssize_t>(sizeof error)) {
+    const bool started = n != static_cast<ssize_t>(sizeof error);
+    int status = wait_for(pid, started ? start.while_waiting : nullptr);
+    if (!started) {
       end.start_error = start_error(error);
     } else if (WIFEXITED(status)) {
       end.exited = true;
       end.exit_status = static_cast<uint8_t>(WEXITSTATUS(status));
     }
   }
-  close(report[0]);
   if (after) after();
   return end;
 }

@@ -11,6 +11,9 @@ struct HostProgramStart {
   std::vector<std::string> arguments;    // the whole argument vector, its name first
   std::vector<std::string> environment;  // NAME=value: all the child gets
   std::string folder;                    // the child's working folder
+  // Called about once a display frame while the child runs, when set (a
+  // window must go on showing itself); it may throw to stop waiting.
+  std::function<void()> while_waiting;
 };
 
 // Why a program did not start.
