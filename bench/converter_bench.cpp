@@ -6,61 +6,20 @@
 // copy is measured too. Counters: zm_conv_ms, cp_ms, cp_sync_ms, ratio
 // (against cp), durable_ratio (against cp and sync), peak_kb.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "tools/zmwriter/zm_writer.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-struct ChildRun {
-  double ms = 0;
-  long peak_kb = 0;
-  int status = -1;
-};
-
-ChildRun run(const std::vector<std::string>& args, const std::string& folder) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  ChildRun out;
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    out.peak_kb = usage.ru_maxrss;
-  }
-  out.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  return out;
-}
-
-std::string converter_path() {
-  const fs::path exe = fs::read_symlink("/proc/self/exe");
-  return (exe.parent_path().parent_path() / "zm-conv").string();
-}
 
 std::string film(int blocks) {
   zmw::AnimationV2 a;
@@ -100,10 +59,10 @@ void ConvertAgainstCopy(benchmark::State& state) {
     fs::copy_file(pristine, folder / "FILM.ZM", fs::copy_options::overwrite_existing);
     fs::remove(folder / "COPY.ZM");
     state.ResumeTiming();
-    const ChildRun copy = run({"/bin/cp", "FILM.ZM", "COPY.ZM"}, folder.string());
-    const ChildRun flush = run({"/bin/sync", "COPY.ZM"}, folder.string());
-    const ChildRun convert =
-        run({converter_path(), "--display=none", "FILM.ZM", "HIDDEN"}, folder.string());
+    const ChildRun copy = run_child({"/bin/cp", "FILM.ZM", "COPY.ZM"}, folder.string());
+    const ChildRun flush = run_child({"/bin/sync", "COPY.ZM"}, folder.string());
+    const ChildRun convert = run_child(
+        {built_program("zm-conv"), "--display=none", "FILM.ZM", "HIDDEN"}, folder.string());
     if (convert.status != 0 || copy.status != 0) state.SkipWithError("a run failed");
     convert_ms += convert.ms;
     copy_ms += copy.ms;

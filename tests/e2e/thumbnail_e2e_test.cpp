@@ -198,6 +198,30 @@ TEST(Thumbnail, IsTheViewersFirstPictureScaledForEveryVersion) {
   }
 }
 
+// The most a film holds: 1000 full-screen pictures, 64 MB; the one shown
+// first is the last in the file.
+TEST(Thumbnail, TheBiggestFilmGivesTheViewersPictureToo) {
+  if (!have_programs()) GTEST_SKIP() << "programs not built";
+  zmw::AnimationV3 a;
+  a.title = "The biggest film";
+  a.palette = spread_palette();
+  for (int i = 0; i < ZM_MAX_PICTURES; ++i)
+    a.pictures.push_back(zmw::pattern_picture(320, 200, static_cast<uint8_t>(i * 7)));
+  a.frames = {999, CMD_WAIT, FIRST_PICTURE_WAIT, 0, CMD_WAIT_KEY, CMD_END};
+  const std::string film = zmw::write_v3(a);
+  ASSERT_GT(film.size(), size_t{64000000});
+  RgbImage shot;
+  std::string why;
+  ASSERT_TRUE(viewer_first_picture(film, shot, why)) << why;
+  TempFolder dir;
+  write_file(dir.path("big.zm"), film);
+  RunResult r = thumbnail({"-s", "256", "big.zm", "big.png"}, dir.path(""));
+  EXPECT_EQ(r.status, 0) << r.err;
+  RgbImage picture;
+  ASSERT_TRUE(read_png(dir.path("big.png"), picture));
+  EXPECT_TRUE(thumbnail_matches(picture, shot, 256));
+}
+
 // Files of the folder other than the ones named.
 std::vector<std::string> leftovers(const TempFolder& dir, const std::vector<std::string>& known) {
   std::vector<std::string> out;
