@@ -162,6 +162,41 @@ std::string entry_value(const std::string& text, const std::string& key) {
   return "";
 }
 
+// The desktop entry can say no folder to start in: the viewer started as
+// its Exec line says, from anywhere, with a film's full path, plays the
+// film at once and then lists the film's folder.
+TEST_F(DesktopInstall, TheDesktopEntryPlaysTheFilmAndListsItsFolder) {
+  ASSERT_EQ(install(prefix_).status, 0);
+  const std::string entry = read_text(share_ + "/applications/zmview.desktop");
+  const std::string exec = entry_value(entry, "Exec");
+  ASSERT_EQ(exec, "zmview %f");
+  ASSERT_TRUE(make_folder(dir_.path("My Films")));
+  ASSERT_TRUE(make_folder(dir_.path("My Films/Summer Holiday")));
+  ASSERT_TRUE(make_folder(dir_.path("elsewhere")));
+  zmw::AnimationV3 a;
+  a.title = "Holiday";
+  a.pictures = {zmw::pattern_picture(320, 200, 5), zmw::solid_picture(100, 100, 1)};
+  a.frames = {0, CMD_WAIT, FIRST_PICTURE_WAIT, 1, CMD_WAIT_KEY, CMD_END};
+  const std::string film = dir_.path("My Films/Summer Holiday/A Long Film Name.zm");
+  write_file(film, zmw::write_v3(a));
+  write_file(dir_.path("elsewhere/play.txt"),
+             "wait " + std::to_string(DURING_FIRST_PICTURE_MS) +
+                 "\ndump-png shot.png\nkey ENTER\nwait 3000\ndump-text browser.txt\nkey ESC\n");
+  // The file manager's %f is the one argument; the options for a run without
+  // a screen go in front of it.
+  RunResult r = run_program(prefix_ + "/bin/zmview",
+                            {"--display=none", "--clock=sim", "--script=play.txt", film},
+                            dir_.path("elsewhere"), {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage shot;
+  ASSERT_TRUE(read_png(dir_.path("elsewhere/shot.png"), shot));
+  EXPECT_EQ(shot.width, 320);  // the film was playing
+  const std::vector<std::string> rows = lines_of(read_text(dir_.path("elsewhere/browser.txt")));
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_NE(rows[5].find("ALONGF~1"), std::string::npos) << rows[5];
+  EXPECT_NE(rows[22].find("\\MYFILM~1\\SUMMER~1"), std::string::npos) << rows[22];
+}
+
 TEST_F(DesktopInstall, TheThumbnailerRunAsItsEntrySaysGivesTheViewersPicture) {
   ASSERT_EQ(install(prefix_).status, 0);
   const std::string entry = read_text(share_ + "/thumbnailers/zmview.thumbnailer");
