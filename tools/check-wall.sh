@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lists every call of the C library or POSIX that reaches the host, and every
 # host header included, outside platform/host (the platform's one door to the
-# host) and the host programs (tests, tools, benchmarks, fuzz targets).
+# host) and the host programs (programs/, tests, tools, benchmarks, fuzz
+# targets).
 # Exits 1 when it finds any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +28,8 @@ headers='unistd\.h|fcntl\.h|dirent\.h|sys/[a-z_/]+\.h|termios\.h|poll\.h|signal\
 headers+='|spawn\.h|pthread\.h|dlfcn\.h|chrono|thread|ctime|time\.h|fstream|filesystem|iostream'
 headers+='|random|SDL[^>]*|png\.h'
 
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:platform/host/**' ':!:tests/**' \
-  ':!:tools/**' ':!:bench/**' ':!:fuzz/**')
+mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:platform/host/**' ':!:programs/**' \
+  ':!:tests/**' ':!:tools/**' ':!:bench/**' ':!:fuzz/**')
 [ ${#files[@]} -eq 0 ] && exit 0
 
 # Comments and string literals are blanked first, so that neither a comment
