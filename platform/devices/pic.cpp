@@ -105,6 +105,11 @@ void pic_raise(uint8_t line) {
   cpu_request_delivery();
 }
 
+void pic_lower(uint8_t line) {
+  if (line >= PIC_LINE_COUNT) return;
+  g_pic.request = static_cast<uint8_t>(g_pic.request & ~(1u << line));
+}
+
 void pic_deliver_pending() { deliver(); }
 
 uint8_t pic_in_service() { return g_pic.in_service; }

@@ -12,6 +12,9 @@ void pic_reset();
 // A device raises line 0-7; it is delivered at the next safe point when
 // unmasked, the interrupt flag is set and no equal or higher line is in service.
 void pic_raise(uint8_t line);
+// The device lets go of its line before the interrupt was taken (it was
+// acknowledged at the device): the request is withdrawn.
+void pic_lower(uint8_t line);
 // Delivers what is due now (called by the clock at safe points).
 void pic_deliver_pending();
 uint8_t pic_in_service();

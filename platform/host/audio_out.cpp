@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "platform/audio/audio_mixer.h"
+#include "platform/devices/dsp.h"
 #include "platform/devices/speaker.h"
 #include "platform/host/audio_device.h"
+#include "platform/host/dsp_out_file.h"
 #include "platform/host/os/host_clock.h"
 #include "platform/host/wav_file.h"
 #include "platform/machine/clock.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr Nanos PUMP_PERIOD = 5 * NS_PER_MS;
 // The speaker at its loudest: a 0-to-1 swing of half full scale.
 constexpr float SPEAKER_GAIN = 0.5f;
+// The DSP from its lowest sample to its highest swings as far.
+constexpr float DSP_GAIN = 0.5f;
+constexpr float DSP_MID_LEVEL = 128.0f;
 // The device's queue, in output samples: where it is kept to start with,
 // how far below that the clock catches up with the device, how far above
 // it waits for it. Each time the queue runs dry (the host was too slow to
@@ -37,8 +42,10 @@ constexpr WavFormat WAV_FORMAT{MIXER_RATE_HZ, 1, 16};
 struct AudioOut {
   AudioMixer mixer;
   AudioMixer::SourceId speaker = 0;
+  AudioMixer::SourceId dsp = 0;
   std::unique_ptr<AudioDevice> device;
   std::unique_ptr<WavFile> wav;
+  std::unique_ptr<DspOutFile> dsp_file;
   std::vector<int16_t> samples;
   EventId pump_event = 0;
   uint64_t pumps = 0;
@@ -60,9 +67,26 @@ void speaker_edge(void* context, SpeakerEdge edge) {
   out->mixer.set_level(out->speaker, edge.time, edge.level ? 1.0f : 0.0f);
 }
 
-// Everything sounded up to the present, to the device and the file.
+// What the DAC puts out goes to the raw file; what the DSP speaker lets
+// through is heard, a sample held until the next as the DAC holds it.
+void dsp_samples(void* context, const DspSample* samples, size_t count) {
+  auto* out = static_cast<AudioOut*>(context);
+  for (size_t i = 0; i < count; ++i) {
+    const DspSample& s = samples[i];
+    if (s.sample && out->dsp_file) out->dsp_file->append(s.value);
+    if (!out->device && !out->wav) continue;
+    float level = s.heard ? (static_cast<float>(s.value) - DSP_MID_LEVEL) / DSP_MID_LEVEL : 0.0f;
+    out->mixer.set_level(out->dsp, s.time, level);
+  }
+}
+
+bool mixing(const AudioOut& out) { return out.device || out.wav; }
+
+// Everything sounded up to the present, to the device and the files.
 void render_to_now(AudioOut& out) {
   speaker_bring_up_to_date();
+  dsp_bring_up_to_date();
+  if (!mixing(out)) return;
   out.samples.clear();
   out.mixer.render(clock_now(), out.samples);
   if (out.wav) out.wav->append(out.samples.data(), out.samples.size());
@@ -94,6 +118,7 @@ void keep_pace(AudioOut& out) {
 
 void pump(void* context, Nanos) {
   auto* out = static_cast<AudioOut*>(context);
+  if (!mixing(*out)) return;  // only the raw file: the DSP writes it as it goes
   // The next period after now: pumps missed while the machine was held up
   // would have nothing left to do.
   out->pumps = clock_now() / PUMP_PERIOD + 1;
@@ -119,6 +144,7 @@ void pump(void* context, Nanos) {
 // cancelling the pump of an earlier machine touches nothing).
 void detach(AudioOut& out) {
   speaker_set_sink(nullptr, nullptr);
+  dsp_set_sink(nullptr, nullptr);
   clock_cancel(out.pump_event);
 }
 }  // namespace
@@ -126,11 +152,15 @@ void detach(AudioOut& out) {
 bool audio_out_start(const AudioOutOptions& options, std::string& error, std::string& warning) {
   if (g_out) detach(*g_out);
   g_out.reset();
-  if (!options.device && options.wav_path.empty()) return true;
+  if (!options.device && options.wav_path.empty() && options.dsp_path.empty()) return true;
   auto out = std::make_unique<AudioOut>();
   if (!options.wav_path.empty()) {
     out->wav = std::make_unique<WavFile>();
     if (!out->wav->open(options.wav_path, WAV_FORMAT, error)) return false;
+  }
+  if (!options.dsp_path.empty()) {
+    out->dsp_file = std::make_unique<DspOutFile>();
+    if (!out->dsp_file->open(options.dsp_path, error)) return false;
   }
   if (options.device) {
     out->device = std::make_unique<AudioDevice>();
@@ -140,9 +170,11 @@ bool audio_out_start(const AudioOutOptions& options, std::string& error, std::st
       out->device.reset();
     }
   }
-  if (!out->device && !out->wav) return true;
+  if (!mixing(*out) && !out->dsp_file) return true;
   out->speaker = out->mixer.add_source(SPEAKER_GAIN);
+  out->dsp = out->mixer.add_source(DSP_GAIN);
   speaker_set_sink(speaker_edge, out.get());
+  dsp_set_sink(dsp_samples, out.get());
   out->pumps = clock_now() / PUMP_PERIOD + 1;
   out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out.get());
   g_out = std::move(out);
@@ -169,6 +201,7 @@ bool audio_out_stop(std::string& error) {
     else if (out->wav->full())
       error = "the audio file is full: its end is left out";
   }
+  if (out->dsp_file && !out->dsp_file->finish(error)) ok = false;
   if (out->device) out->device->drain_and_close(DRAIN_MS);
   return ok;
 }

@@ -1,8 +1,9 @@
 #pragma once
 #include "platform/host_only.h"
-// What the machine sounds, as a person hears it: the speaker's levels mixed
-// by machine time into 48 kHz PCM for the host's audio device, a WAV file,
-// or both, from switch-on to switch-off.
+// What the machine sounds, as a person hears it: the speaker's levels and
+// the sound card's samples mixed by machine time into 48 kHz PCM for the
+// host's audio device, a WAV file, or both, from switch-on to switch-off;
+// and, on request, the card's DAC output raw, sample by sample.
 //
 // In real time the device's queue keeps the pace: short and bounded, filled
 // from machine time; when it runs long the clock waits for it, when it runs
@@ -12,10 +13,11 @@
 struct AudioOutOptions {
   bool device = false;
   std::string wav_path;  // empty: no file
+  std::string dsp_path;  // every DSP sample, raw; empty: no file
 };
 
 // Starts the sound of a freshly booted machine. False with a one-line
-// `error` only when the WAV file cannot be made; a device that does not
+// `error` only when a file cannot be made; a device that does not
 // open leaves a one-line `warning` and the run goes on without it.
 bool audio_out_start(const AudioOutOptions& options, std::string& error, std::string& warning);
 // How the device's queue fared since the start (for benchmarks).
@@ -29,6 +31,6 @@ struct AudioOutStats {
 };
 AudioOutStats audio_out_stats();
 
-// Switching off: the sound up to the present written out and the WAV file
+// Switching off: the sound up to the present written out and the files
 // put in place (false with `error` when that failed), the device closed.
 bool audio_out_stop(std::string& error);

@@ -16,6 +16,7 @@
 #include "platform/host/backend.h"
 #include "platform/host/boot.h"
 #include "platform/host/frame_pump.h"
+#include "platform/host/mic_input.h"
 #include "platform/host/options.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal_backend.h"
@@ -93,13 +94,18 @@ void print_help(const ProgramInfo& info) {
       "                                  %s)\n"
       "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV\n"
       "                                  file\n"
+      "  --dsp-out=FILE                  every sample the card's DSP puts out, raw\n"
+      "                                  (unsigned 8-bit, one byte a sample)\n"
       "  --scale=sharp|nearest|smooth    how the window enlarges the picture\n"
       "                                  (default: sharp)\n"
       "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to\n"
       "                                  %u),\n"
       "                                  xms=KB|off (extended memory, 0 to %u),\n"
       "                                  drive=D:/host/folder (repeatable),\n"
-      "                                  card=sb|off (sound card)\n"
+      "                                  card=sb|off (sound card, default sb),\n"
+      "                                  irq=2|3|5|7 (its line, default 7),\n"
+      "                                  dsp=MAJOR.MINOR (its version, default 3.02),\n"
+      "                                  mic=FILE.wav (what its recording hears)\n"
       "  --script=FILE                   scripted keys and screen dumps\n"
       "  -h, --help                      this text\n"
       "  -V, --version                   the version\n"
@@ -247,6 +253,12 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
     if (!parse_script(text, script, error)) return refuse(info, options.script_path + ":" + error);
   }
 
+  std::shared_ptr<MicSound> mic;
+  if (!options.mic_path.empty()) {
+    mic = std::make_shared<MicSound>();
+    if (!load_mic_sound(options.mic_path, *mic, error)) return refuse(info, error);
+  }
+
   g_host = HostState{};
   DisplayKind kind = options.display;
   if (dos_arguments) {
@@ -269,6 +281,9 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
                                               : ClockMode::REAL;
   machine.heap_kb = options.heap_kb;
   machine.sound_card = options.sound_card;
+  machine.card_irq = options.card_irq;
+  machine.dsp_version = options.dsp_version;
+  machine.mic = mic;
   machine.xms_present = options.xms_present;
   machine.xms_kb = options.xms_kb;
   if (machine.clock == ClockMode::SIMULATED) machine.start_ticks = SIMULATED_START_TICKS;
@@ -282,6 +297,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   audio.device =
       options.audio_given ? options.audio_device : kind != DisplayKind::NONE && !info.converter;
   audio.wav_path = options.audio_out_path;
+  audio.dsp_path = options.dsp_out_path;
   std::string warning;
   if (!audio_out_start(audio, error, warning)) {
     g_host.backend->shutdown();

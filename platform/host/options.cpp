@@ -66,6 +66,29 @@ bool parse_xms(const std::string& value, HostOptions& out) {
   return true;
 }
 
+// MAJOR.MINOR with a two-digit minor, as the DSP reports it: 3.02 is 3, 2.
+constexpr uint32_t DSP_MAJOR_MAX = 99;
+constexpr size_t DSP_MINOR_DIGITS = 2;
+constexpr int BYTE_BITS = 8;
+
+bool parse_dsp_version(const std::string& value, uint16_t& version) {
+  size_t dot = value.find('.');
+  if (dot == std::string::npos || value.size() - dot - 1 != DSP_MINOR_DIGITS) return false;
+  uint32_t major = 0, minor = 0;
+  if (!parse_uint(value.substr(0, dot), major) || !parse_uint(value.substr(dot + 1), minor))
+    return false;
+  if (major == 0 || major > DSP_MAJOR_MAX) return false;
+  version = static_cast<uint16_t>(major << BYTE_BITS | minor);
+  return true;
+}
+
+// A file named from where the run started, whatever DOS does later.
+std::string absolute_path(const std::string& value) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(value, ec);
+  return ec ? value : path.lexically_normal().string();
+}
+
 bool parse_machine(const std::string& option, const std::string& list, HostOptions& out,
                    std::string& error) {
   if (list.empty()) {
@@ -109,9 +132,20 @@ bool parse_machine(const std::string& option, const std::string& list, HostOptio
         error = "xms must be off or 0 to " + std::to_string(XMS_KB_DEFAULT) + " KB: " + item;
         return false;
       }
-    } else if (key == "irq" || key == "dsp" || key == "mic") {
-      error = "machine option " + item + ": not available yet";
-      return false;
+    } else if (key == "irq") {
+      uint32_t line = 0;
+      if (!parse_uint(value, line) || (line != 2 && line != 3 && line != 5 && line != 7)) {
+        error = "irq must be 2, 3, 5 or 7: " + item;
+        return false;
+      }
+      out.card_irq = static_cast<uint8_t>(line);
+    } else if (key == "dsp") {
+      if (!parse_dsp_version(value, out.dsp_version)) {
+        error = "dsp must be MAJOR.MINOR, as 3.02: " + item;
+        return false;
+      }
+    } else if (key == "mic") {
+      out.mic_path = absolute_path(value);
     } else {
       error = "unknown machine option: " + item;
       return false;
@@ -135,7 +169,7 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
   if (!has_value) {
     bool known = name == "--display" || name == "--terminal-graphics" || name == "--clock" ||
                  name == "--scale" || name == "--machine" || name == "--script" ||
-                 name == "--audio" || name == "--audio-out";
+                 name == "--audio" || name == "--audio-out" || name == "--dsp-out";
     error = (known ? "missing value: " : "unknown option: ") + arg;
     return false;
   }
@@ -206,10 +240,15 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
       error = "malformed value: " + arg;
       return false;
     }
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(value, ec);
-    out.audio_out_path = ec ? value : path.lexically_normal().string();
+    out.audio_out_path = absolute_path(value);
     return true;  // a child never writes over its parent's recording
+  } else if (name == "--dsp-out" && !from_environment) {
+    if (value.empty()) {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    out.dsp_out_path = absolute_path(value);
+    return true;
   } else {
     error = "unknown option: " + arg;
     return false;

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/host_only.h"
 // The host options every program takes (--display, --terminal-graphics,
-// --clock, --scale, --machine, --script, --audio, --help, --version, and -h, -V). Everything that
-// begins with "--" belongs to the platform; other arguments go to the program.
+// --clock, --scale, --machine, --script, --audio, --dsp-out, --help, --version, and -h, -V).
+// Everything that begins with "--" belongs to the platform; other arguments go to the program.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +30,12 @@ struct HostOptions {
   TerminalGraphics terminal_graphics = TerminalGraphics::AUTO;
   ScaleMethod scale = ScaleMethod::SHARP;  // how the window enlarges the picture
   uint32_t heap_kb = HEAP_KB_DEFAULT;
-  SoundCardChoice sound_card = SoundCardChoice::OFF;
+  SoundCardChoice sound_card = SoundCardChoice::SOUND_BLASTER;
+  uint8_t card_irq = CARD_IRQ_DEFAULT;
+  uint16_t dsp_version = DSP_VERSION_DEFAULT;
+  std::string mic_path;  // a WAV file the card's recording input hears
+  // Every sample the DSP's DAC puts out, raw (never handed to a child).
+  std::string dsp_out_path;
   bool xms_present = true;
   uint32_t xms_kb = XMS_KB_DEFAULT;
   std::vector<DriveMapping> drives;  // in the order given; a later letter wins

@@ -60,18 +60,25 @@ TEST(HostOptions, SoundOptions) {
   HostOptions d = parse_ok({});
   EXPECT_FALSE(d.audio_given);
   EXPECT_TRUE(d.audio_out_path.empty());
-  EXPECT_EQ(d.sound_card, SoundCardChoice::OFF);
+  EXPECT_TRUE(d.dsp_out_path.empty());
+  EXPECT_EQ(d.sound_card, SoundCardChoice::SOUND_BLASTER);
+  EXPECT_EQ(d.card_irq, 7);
+  EXPECT_EQ(d.dsp_version, 0x0302);
+  EXPECT_TRUE(d.mic_path.empty());
 
-  HostOptions o = parse_ok({"--audio=none", "--audio-out=sub/../all.wav", "--machine=card=sb"});
+  HostOptions o = parse_ok(
+      {"--audio=none", "--audio-out=sub/../all.wav", "--machine=card=sb", "--dsp-out=dac.raw"});
   EXPECT_TRUE(o.audio_given);
   EXPECT_FALSE(o.audio_device);
   EXPECT_EQ(o.sound_card, SoundCardChoice::SOUND_BLASTER);
   // The file is named from where the run started, whatever DOS does later.
   EXPECT_EQ(o.audio_out_path, (std::filesystem::current_path() / "all.wav").string());
-  // A child takes the device choice and the card, never the parent's file.
+  EXPECT_EQ(o.dsp_out_path, (std::filesystem::current_path() / "dac.raw").string());
+  // A child takes the device choice and the card, never the parent's files.
   EXPECT_EQ(join_machine_options(o.inherited), "--audio=none\n--machine=card=sb");
   HostOptions child = parse_ok({}, o.inherited);
   EXPECT_TRUE(child.audio_out_path.empty());
+  EXPECT_TRUE(child.dsp_out_path.empty());
   EXPECT_FALSE(child.audio_device);
 
   // The last word counts.
@@ -81,6 +88,30 @@ TEST(HostOptions, SoundOptions) {
   HostOptions refused;
   std::string error;
   EXPECT_FALSE(parse_host_options({"--audio-out=/tmp/x.wav"}, {}, refused, error));
+  EXPECT_FALSE(parse_host_options({"--dsp-out=/tmp/x.raw"}, {}, refused, error));
+}
+
+TEST(HostOptions, CardLineVersionAndInput) {
+  struct Case {
+    const char* option;
+    uint8_t irq;
+    uint16_t version;
+  } cases[] = {
+      {"--machine=irq=2", 2, 0x0302},          {"--machine=irq=3", 3, 0x0302},
+      {"--machine=irq=5,dsp=1.02", 5, 0x0102}, {"--machine=dsp=4.13,irq=7", 7, 0x040D},
+      {"--machine=dsp=2.00", 7, 0x0200},
+  };
+  for (const Case& c : cases) {
+    HostOptions o = parse_ok({c.option});
+    EXPECT_EQ(o.card_irq, c.irq) << c.option;
+    EXPECT_EQ(o.dsp_version, c.version) << c.option;
+    // A child gets the same card.
+    HostOptions child = parse_ok({}, o.inherited);
+    EXPECT_EQ(child.card_irq, c.irq) << c.option;
+    EXPECT_EQ(child.dsp_version, c.version) << c.option;
+  }
+  HostOptions mic = parse_ok({"--machine=mic=in/../voice.wav"});
+  EXPECT_EQ(mic.mic_path, (std::filesystem::current_path() / "voice.wav").string());
 }
 
 TEST(HostOptions, ExtendedMemorySizeOrOff) {
@@ -147,6 +178,17 @@ TEST(HostOptions, ErrorsNameTheCulprit) {
       {{"--machine=xms=1M"}, "xms=1M"},
       {{"--machine=card=awe"}, "card=awe"},
       {{"--machine=card="}, "card="},
+      {{"--machine=irq=4"}, "irq=4"},
+      {{"--machine=irq=10"}, "irq=10"},
+      {{"--machine=irq=7x"}, "irq=7x"},
+      {{"--machine=dsp=3"}, "dsp=3"},
+      {{"--machine=dsp=3.2"}, "dsp=3.2"},
+      {{"--machine=dsp=0.02"}, "dsp=0.02"},
+      {{"--machine=dsp=3.0x"}, "dsp=3.0x"},
+      {{"--machine=dsp=100.00"}, "dsp=100.00"},
+      {{"--machine=mic="}, "mic="},
+      {{"--dsp-out="}, "--dsp-out="},
+      {{"--dsp-out"}, "--dsp-out"},
       {{"--audio=loud"}, "--audio=loud"},
       {{"--audio"}, "--audio"},
       {{"--audio-out="}, "--audio-out="},

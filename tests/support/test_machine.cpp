@@ -8,12 +8,16 @@
 
 namespace fs = std::filesystem;
 
-TestMachine::TestMachine(uint32_t heap_kb, TestXms xms) {
+TestMachine::TestMachine(uint32_t heap_kb, TestXms xms, const TestCard& card) {
   MachineConfig machine;
   machine.clock = ClockMode::SIMULATED;
   machine.heap_kb = heap_kb;
   machine.xms_present = xms.present;
   machine.xms_kb = xms.kb;
+  machine.sound_card = card.choice;
+  machine.card_irq = card.irq;
+  machine.dsp_version = card.dsp_version;
+  machine.mic = card.mic;
   machine.start_ticks = TEST_START_TICKS;
   DosConfig dos = dos_config_over_folder(root_);
   dos.environment = {"COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\"};

@@ -2,6 +2,7 @@
 // A fresh virtual PC in simulated time for one test, with drive C: mapped to
 // a new temporary folder that is also the current directory, and the viewer's
 // program-wide state as at program start.
+#include <memory>
 #include <string>
 
 #include "platform/host/boot.h"
@@ -17,9 +18,24 @@ struct TestXms {
 };
 constexpr TestXms NO_XMS{false, 0};
 
+// The sound card a test machine boots with: none unless asked for.
+struct TestCard {
+  SoundCardChoice choice = SoundCardChoice::OFF;
+  uint8_t irq = CARD_IRQ_DEFAULT;
+  uint16_t dsp_version = DSP_VERSION_DEFAULT;
+  std::shared_ptr<const MicSound> mic;
+};
+// A card at its defaults.
+inline TestCard card_present() {
+  TestCard card;
+  card.choice = SoundCardChoice::SOUND_BLASTER;
+  return card;
+}
+
 class TestMachine {
  public:
-  explicit TestMachine(uint32_t heap_kb = 600, TestXms xms = {});
+  explicit TestMachine(uint32_t heap_kb = 600, TestXms xms = {}, const TestCard& card = {});
+  explicit TestMachine(const TestCard& card) : TestMachine(600, {}, card) {}
   ~TestMachine();
   TestMachine(const TestMachine&) = delete;
   TestMachine& operator=(const TestMachine&) = delete;
