@@ -43,6 +43,10 @@ int read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::string
     reason = "not a plain file";
     return -1;
   }
+  if (info.size > MIC_FILE_MAX_BYTES) {
+    reason = "larger than 64 MB";
+    return -1;
+  }
   bytes.clear();
   for (;;) {
     size_t at = bytes.size();
