@@ -89,8 +89,10 @@ std::string absolute_path(const std::string& value) {
   return ec ? value : path.lexically_normal().string();
 }
 
+// `passed_on` is the option as a child gets it: a file named relative to
+// here is named in full, since the child starts in another folder.
 bool parse_machine(const std::string& option, const std::string& list, HostOptions& out,
-                   std::string& error) {
+                   std::string& passed_on, std::string& error) {
   if (list.empty()) {
     error = "malformed value: " + option;
     return false;
@@ -146,10 +148,12 @@ bool parse_machine(const std::string& option, const std::string& list, HostOptio
       }
     } else if (key == "mic") {
       out.mic_path = absolute_path(value);
+      item = key + "=" + out.mic_path;
     } else {
       error = "unknown machine option: " + item;
       return false;
     }
+    passed_on += (passed_on.empty() ? "" : ",") + item;
   }
   return true;
 }
@@ -220,7 +224,10 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
       return false;
     }
   } else if (name == "--machine") {
-    if (!parse_machine(arg, value, out, error)) return false;
+    std::string passed_on;
+    if (!parse_machine(arg, value, out, passed_on, error)) return false;
+    out.inherited.push_back("--machine=" + passed_on);
+    return true;
   } else if (name == "--script" && !from_environment) {
     if (value.empty()) {
       error = "malformed value: " + arg;

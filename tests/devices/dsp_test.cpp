@@ -284,3 +284,55 @@ TEST(Dsp, AnAbsentCardLeavesItsPortsEmpty) {
     EXPECT_EQ(port_in8(port), 0xFF) << std::hex << port;
   }
 }
+
+// What a halt routine relies on: while samples flow, a loop on the write
+// status sees it busy as each sample is taken, and is woken for it rather
+// than left to spin through the gap.
+TEST(Dsp, WriteStatusLoopDuringATransferWakesAtTheNextSample) {
+  CardFixture card;
+  ASSERT_TRUE(card.reset());
+  const Nanos period = sample_period(TC_8000);
+  card.program_dma(DMA_MODE_OUTPUT, BUFFER, 999);
+  card.write({0x40, TC_8000, 0x14, 0xE7, 0x03});
+  Nanos start = clock_now();
+  clock_wait_until(start + 10 * period + period / 3);
+  int reads = 1;
+  while ((port_in8(DSP_WRITE_PORT) & DSP_STATUS_BIT) == 0 && reads < 100000) ++reads;
+  EXPECT_EQ(clock_now(), start + 11 * period);
+  EXPECT_LT(reads, 10);
+  // Halted, nothing is taken: the status stays free.
+  card.write(0xD0);
+  clock_wait_until(clock_now() + DSP_WRITE_BUSY_NS);
+  Nanos halted = clock_now();
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(port_in8(DSP_WRITE_PORT) & DSP_STATUS_BIT, 0);
+  EXPECT_LT(clock_now() - halted, 2 * NS_PER_MS);
+}
+
+TEST(Dsp, ATransferWaitsForItsChannelAndAResetEndsIt) {
+  CardFixture card;
+  ASSERT_TRUE(card.reset());
+  const Nanos period = sample_period(TC_8000);
+  fill_pattern(BUFFER, 20, 4);
+  // Started before the channel is programmed: it waits for it.
+  card.write({0x40, TC_8000, 0x14, 19, 0});
+  clock_wait_until(clock_now() + 5 * period);
+  EXPECT_TRUE(card.samples().empty());
+  card.program_dma(DMA_MODE_OUTPUT, BUFFER, 19);
+  Nanos unmasked = clock_now();
+  clock_wait_until(unmasked + 25 * period);
+  std::vector<DspSample> out = card.samples();
+  ASSERT_EQ(out.size(), 20u);
+  EXPECT_EQ(out[0].value, *mem_linear(BUFFER));
+  EXPECT_EQ(out[0].time, unmasked);
+  ASSERT_EQ(card.interrupts().size(), 1u);
+  EXPECT_EQ(card.interrupts()[0], out.back().time);
+
+  // A reset in the middle: no more samples, no interrupt.
+  card.program_dma(DMA_MODE_OUTPUT, BUFFER, 19);
+  card.write({0x14, 19, 0});
+  clock_wait_until(clock_now() + 5 * period);
+  ASSERT_TRUE(card.reset());
+  clock_wait_until(clock_now() + 30 * period);
+  EXPECT_LT(card.samples().size(), 30u);
+  EXPECT_EQ(card.interrupts().size(), 1u);
+}

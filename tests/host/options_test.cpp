@@ -110,8 +110,12 @@ TEST(HostOptions, CardLineVersionAndInput) {
     EXPECT_EQ(child.card_irq, c.irq) << c.option;
     EXPECT_EQ(child.dsp_version, c.version) << c.option;
   }
-  HostOptions mic = parse_ok({"--machine=mic=in/../voice.wav"});
-  EXPECT_EQ(mic.mic_path, (std::filesystem::current_path() / "voice.wav").string());
+  HostOptions mic = parse_ok({"--machine=irq=5,mic=in/../voice.wav,heap=300"});
+  const std::string voice = (std::filesystem::current_path() / "voice.wav").string();
+  EXPECT_EQ(mic.mic_path, voice);
+  // A child starts in another folder: it is given the file by its full name.
+  EXPECT_EQ(join_machine_options(mic.inherited), "--machine=irq=5,mic=" + voice + ",heap=300");
+  EXPECT_EQ(parse_ok({}, mic.inherited).mic_path, voice);
 }
 
 TEST(HostOptions, ExtendedMemorySizeOrOff) {
