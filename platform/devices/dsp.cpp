@@ -458,6 +458,13 @@ uint8_t read_port(void*, uint16_t port) {
       }
       return g_dsp.last_answer;
     case DSP_WRITE_PORT:
+      if (write_busy(clock_now())) {
+        // A read that finds the DSP busy lasts until it is free: a loop in
+        // an interrupt handler, where real time stands still, gets through.
+        clock_wait_until(write_status_change(clock_now()));
+        catch_up();
+        return status_value(true);
+      }
       return polled_status(write_busy, write_status_change);
     case DSP_READ_STATUS_PORT:
       acknowledge_interrupt();

@@ -8,8 +8,10 @@
 #include "platform/devices/dma.h"
 #include "platform/devices/fm.h"
 #include "platform/devices/pic.h"
+#include "platform/machine/delay.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/vectors.h"
 #include "tests/devices/card_fixture.h"
 
 namespace {
@@ -335,4 +337,56 @@ TEST(Dsp, ATransferWaitsForItsChannelAndAResetEndsIt) {
   clock_wait_until(clock_now() + 30 * period);
   EXPECT_LT(card.samples().size(), 30u);
   EXPECT_EQ(card.interrupts().size(), 1u);
+}
+
+namespace {
+int g_chunks_left = 0;
+int g_chunks_done = 0;
+void restart_from_handler(CpuRegs&) {
+  port_in8(DSP_READ_STATUS_PORT);
+  port_out8(PIC_COMMAND_PORT, PIC_EOI);
+  ++g_chunks_done;
+  if (--g_chunks_left <= 0) return;
+  // As a driver does: the next chunk's DMA and DSP command from the handler,
+  // each byte written once the DSP reads free.
+  port_out8(DMA_SINGLE_MASK_PORT, 0x05);
+  port_out8(DMA_FLIP_FLOP_PORT, 0);
+  port_out8(DMA_CH1_COUNT_PORT, 9);
+  port_out8(DMA_CH1_COUNT_PORT, 0);
+  port_out8(DMA_SINGLE_MASK_PORT, 0x01);
+  for (uint8_t b : std::initializer_list<uint8_t>{0x14, 9, 0}) {
+    while (port_in8(DSP_WRITE_PORT) & DSP_STATUS_BIT) {
+    }
+    port_out8(DSP_WRITE_PORT, b);
+  }
+}
+}  // namespace
+
+// In real time the clock stands still inside a handler: the DSP must still
+// come free there.
+TEST(Dsp, AHandlerInRealTimeGetsItsCommandsThrough) {
+  TestMachine folder;
+  MachineConfig config;
+  config.clock = ClockMode::REAL;
+  config.sound_card = SoundCardChoice::SOUND_BLASTER;
+  boot_platform(config, dos_config_over_folder(folder.root()));
+  vector_set(PIC_VECTOR_BASE + CARD_IRQ_DEFAULT, register_native(restart_from_handler));
+  port_out8(PIC_MASK_PORT, static_cast<uint8_t>(port_in8(PIC_MASK_PORT) & 0x7F));
+  port_out8(DSP_RESET_PORT, 1);
+  port_out8(DSP_RESET_PORT, 0);
+  g_chunks_left = 3;
+  g_chunks_done = 0;
+  port_out8(DMA_SINGLE_MASK_PORT, 0x05);
+  port_out8(DMA_FLIP_FLOP_PORT, 0);
+  port_out8(DMA_MODE_PORT, DMA_MODE_OUTPUT);
+  port_out8(DMA_CH1_COUNT_PORT, 9);
+  port_out8(DMA_CH1_COUNT_PORT, 0);
+  port_out8(DMA_SINGLE_MASK_PORT, 0x01);
+  for (uint8_t b : std::initializer_list<uint8_t>{0x40, 0xD3, 0x14, 9, 0}) {
+    while (port_in8(DSP_WRITE_PORT) & DSP_STATUS_BIT) {
+    }
+    port_out8(DSP_WRITE_PORT, b);
+  }
+  for (int ms = 0; ms < 2000 && g_chunks_done < 3; ++ms) delay(1);
+  EXPECT_EQ(g_chunks_done, 3);
 }
