@@ -15,10 +15,9 @@ namespace {
 constexpr double MICROSECONDS = 1e6;
 }  // namespace
 
-void boot_bench_machine(ClockMode mode, const std::string& folder, bool card) {
+void boot_bench_machine(ClockMode mode, const std::string& folder) {
   MachineConfig machine;
   machine.clock = mode;
-  machine.sound_card = card ? SoundCardChoice::SOUND_BLASTER : SoundCardChoice::OFF;
   boot_platform(machine, dos_config_over_folder(folder));
   keyboard_set_exhausted_query([] { return false; });
   reset_viewer_state();

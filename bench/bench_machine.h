@@ -7,9 +7,8 @@
 
 #include "platform/machine/clock.h"
 
-// Drive C: is `folder`, which is also the current, program and config
-// folder; the sound card is there when `card`.
-void boot_bench_machine(ClockMode mode, const std::string& folder = "/tmp", bool card = false);
+// Drive C: is `folder`, which is also the current, program and config folder.
+void boot_bench_machine(ClockMode mode, const std::string& folder = "/tmp");
 
 // Host processor time of the whole process so far, user and system.
 double process_cpu_seconds();
