@@ -8,6 +8,7 @@
 
 #include "platform/devices/dma.h"
 #include "platform/devices/dsp_adpcm.h"
+#include "platform/devices/dsp_input.h"
 #include "platform/devices/pic.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
@@ -128,26 +129,10 @@ void acknowledge_interrupt() {
   pic_lower(g_dsp.irq);
 }
 
-// What the recording input hears at `t`, as an unsigned 8-bit sample.
+// What the recording input hears at `t`.
 uint8_t mic_sample(Nanos t) {
-  const MicSound* mic = g_dsp.mic.get();
-  if (mic == nullptr || mic->samples.empty() || mic->rate_hz == 0 || t < g_dsp.mic_start)
-    return SILENCE_LEVEL;
-  Nanos since = t - g_dsp.mic_start;
-  // Position in the file's samples, in 1/2^16 steps.
-  constexpr int FRACTION_BITS = 16;
-  // Whole seconds apart, so the product stays in 64 bits (rates to 192 kHz).
-  uint64_t per_second = static_cast<uint64_t>(mic->rate_hz) << FRACTION_BITS;
-  uint64_t pos = since / NS_PER_S * per_second + since % NS_PER_S * per_second / NS_PER_S;
-  uint64_t index = pos >> FRACTION_BITS;
-  if (index >= mic->samples.size()) return SILENCE_LEVEL;
-  int64_t a = mic->samples[index];
-  int64_t b = index + 1 < mic->samples.size() ? mic->samples[index + 1] : a;
-  int64_t frac = static_cast<int64_t>(pos & ((uint64_t{1} << FRACTION_BITS) - 1));
-  int64_t v = a + (((b - a) * frac) >> FRACTION_BITS);
-  constexpr int64_t OFFSET = 32768;
-  constexpr int64_t HALF = 128;
-  return static_cast<uint8_t>(std::clamp<int64_t>((v + OFFSET + HALF) >> BYTE_BITS, 0, 255));
+  if (!g_dsp.mic_started || t < g_dsp.mic_start) return SILENCE_LEVEL;
+  return dsp_input_sample(g_dsp.mic.get(), t - g_dsp.mic_start);
 }
 
 void start_mic(Nanos first_sample) {
