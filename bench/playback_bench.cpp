@@ -149,7 +149,26 @@ void BM_PacingAtDefaultSpeed(benchmark::State& state) {
 // present, and the host processor time of the whole process meanwhile.
 std::vector<Clock::time_point> present_times;
 void note_present(void*) { present_times.push_back(Clock::now()); }
-void pump_window(void* backend) { static_cast<DisplayBackend*>(backend)->pump(); }
+// How long each pump that presented took: the share of the delay that is
+// the window's own work, not the wait for the frame.
+std::vector<double> show_ms;
+void pump_window(void* backend) {
+  size_t presents = present_times.size();
+  Clock::time_point start = Clock::now();
+  static_cast<DisplayBackend*>(backend)->pump();
+  if (present_times.size() != presents)
+    show_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+}
+bool window_shows_nothing_new(void* backend) {
+  return static_cast<DisplayBackend*>(backend)->nothing_to_show();
+}
+bool window_waits(void* backend, int64_t until_ns) {
+  return static_cast<DisplayBackend*>(backend)->wait_for_input(until_ns);
+}
+// As the program's entry starts the pump for a backend that waits for input.
+void start_window_pump(DisplayBackend* window) {
+  frame_pump_start(pump_window, window, FramePumpIdle{window_shows_nothing_new, window_waits});
+}
 
 void BM_WindowDrawToPresent(benchmark::State& state) {
   boot(ClockMode::REAL);
@@ -169,9 +188,10 @@ void BM_WindowDrawToPresent(benchmark::State& state) {
   for (auto _ : state) {
     draw_times.clear();
     present_times.clear();
+    show_ms.clear();
     pictures_left = PICTURES;
     window_observe_presents(note_present, nullptr);
-    frame_pump_start(pump_window, window.get());
+    start_window_pump(window.get());
     watch_pictures(count_down_and_stamp);
     double cpu0 = process_cpu_seconds();
     Clock::time_point wall0 = Clock::now();
@@ -206,6 +226,10 @@ void BM_WindowDrawToPresent(benchmark::State& state) {
   state.counters["worst_delay_ms"] = worst;
   state.counters["cpu_percent"] = 100 * cpu_share;
   state.counters["cpu_ms_per_picture"] = cpu_ms_per_picture;
+  double show_sum = 0;
+  for (double d : show_ms) show_sum += d;
+  state.counters["mean_show_ms"] =
+      show_ms.empty() ? 0 : show_sum / static_cast<double>(show_ms.size());
   state.SetLabel(window_present_path());
 }
 

@@ -236,6 +236,14 @@ void vga_check_memory() {
   }
 }
 
+bool vga_memory_differs_from_shown() {
+  const VgaState& s = g_vga;
+  if (s.mode == VideoMode::GRAPHICS_320X200)
+    return std::memcmp(mem_at(FarPtr{GRAPHICS_SEGMENT, 0}), s.shown_graphics,
+                       sizeof s.shown_graphics) != 0;
+  return std::memcmp(mem_at(FarPtr{TEXT_SEGMENT, 0}), s.shown_text, sizeof s.shown_text) != 0;
+}
+
 void vga_reset() {
   uint64_t generation = g_vga.generation + 1;
   g_vga = VgaState{};

@@ -91,6 +91,9 @@ void vga_reset();
 // The first call in each frame also looks for program writes to the visible
 // video memory (vga_check_memory).
 VgaState& vga_state();
+// Video memory differs from what the last memory check took (a picture
+// drawn since, not yet seen); it takes nothing itself.
+bool vga_memory_differs_from_shown();
 void vga_mark_changed();
 
 // Sets the DAC as a BIOS mode set does (the standard 256-colour table).

@@ -1,9 +1,11 @@
 #pragma once
 #include "platform/host_only.h"
 // What the user sees and types on: a window, a terminal, or nothing.
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/host/os/host_clock.h"
 #include "platform/host/picture_scaler.h"
 
 class DisplayBackend {
@@ -15,6 +17,17 @@ class DisplayBackend {
   // True when a person can still type (the machine must not switch off for
   // want of script input).
   virtual bool interactive() const = 0;
+  // Whether the backend can sleep until its own input comes; then the
+  // frame pump leaves it alone while nothing changes (see FramePumpIdle).
+  virtual bool waits_for_input() const { return false; }
+  // The screen holds nothing this backend has not shown.
+  virtual bool nothing_to_show() { return false; }
+  // Sleeps to the host monotonic time `until_ns` or less; true when input
+  // came or waits to be taken.
+  virtual bool wait_for_input(int64_t until_ns) {
+    host_sleep_until(until_ns);
+    return false;
+  }
   // Leaves the host as it was found (terminal modes, window closed).
   virtual void shutdown() = 0;
 };

@@ -74,6 +74,9 @@ void pump_while_child_runs() {
     keyboard_push(static_cast<uint8_t>(keys[i] >> 8), static_cast<uint8_t>(keys[i]));
 }
 
+bool nothing_to_show(void*) { return g_host.backend->nothing_to_show(); }
+bool wait_for_input(void*, int64_t until_ns) { return g_host.backend->wait_for_input(until_ns); }
+
 void print_help(const ProgramInfo& info) {
   const char* display_default =
       info.converter ? "the terminal if standard output is one, else\n"
@@ -313,7 +316,9 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   dos_set_child_wait_hook(pump_while_child_runs);
   if (!options.script_path.empty()) script_start(script, info.host_name);
   clock_gettime(CLOCK_MONOTONIC, &g_host.host_start);
-  frame_pump_start(pump, nullptr);
+  FramePumpIdle idle;
+  if (g_host.backend->waits_for_input()) idle = FramePumpIdle{nothing_to_show, wait_for_input};
+  frame_pump_start(pump, nullptr, idle);
 
   // The program sees its own DOS path first, then host paths in DOS form.
   std::vector<std::string> dos_args;

@@ -23,6 +23,21 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
   return red_blue | green;
 }
 
+// Two rows mixed by weight/256, channel by channel as bytes: the same sums
+// as mix(), in a form the compiler turns into vector code.
+void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  const auto w = static_cast<uint16_t>(weight);
+  const auto keep = static_cast<uint16_t>(SCALE_WEIGHT_ONE - weight);
+  constexpr uint16_t HALF = 1u << (WEIGHT_BITS - 1);
+  for (size_t i = 0; i < width * sizeof(uint32_t); ++i) {
+    auto sum = static_cast<uint16_t>(pa[i] * keep + pb[i] * w + HALF);
+    po[i] = static_cast<uint8_t>(sum >> WEIGHT_BITS);
+  }
+}
+
 uint32_t to_weight(double fraction) {
   auto w = static_cast<uint32_t>(std::lround(fraction * SCALE_WEIGHT_ONE));
   return std::min(w, SCALE_WEIGHT_ONE);
@@ -89,6 +104,10 @@ void PictureScaler::prepare(int source_width, int source_height, int target_widt
   method_ = method;
   columns_ = scale_taps(source_width, target_width, method);
   rows_ = scale_taps(source_height, target_height, method);
+  blended_columns_.clear();
+  for (size_t x = 0; x < columns_.size(); ++x) {
+    if (columns_[x].weight != 0) blended_columns_.push_back(static_cast<uint32_t>(x));
+  }
   wide_rows_.assign(static_cast<size_t>(source_height) * static_cast<size_t>(target_width), 0);
 }
 
@@ -103,10 +122,12 @@ void PictureScaler::scale(const uint32_t* source, int source_width, int source_h
   for (int y = 0; y < source_height; ++y) {
     const uint32_t* in = source + static_cast<size_t>(y) * static_cast<size_t>(source_width);
     uint32_t* out = &wide_rows_[static_cast<size_t>(y) * width];
-    for (size_t x = 0; x < width; ++x) {
+    // Every column its first texel, then the blended ones mixed: no branch
+    // on copies and blends, which come in no pattern a predictor learns.
+    for (size_t x = 0; x < width; ++x) out[x] = in[columns_[x].first] & (RED_BLUE | GREEN);
+    for (uint32_t x : blended_columns_) {
       const ScaleTap& t = columns_[x];
-      const uint32_t a = in[t.first];
-      out[x] = t.weight == 0 ? a & (RED_BLUE | GREEN) : mix(a, in[t.first + 1], t.weight);
+      out[x] = mix(in[t.first], in[t.first + 1], t.weight);
     }
   }
   for (int y = 0; y < target_height; ++y) {
@@ -117,8 +138,6 @@ void PictureScaler::scale(const uint32_t* source, int source_width, int source_h
       std::memcpy(out, a, width * sizeof *out);
       continue;
     }
-    const uint32_t* b = a + width;
-    const uint32_t weight = t.weight;
-    for (size_t x = 0; x < width; ++x) out[x] = mix(a[x], b[x], weight);
+    mix_rows(a, a + width, out, width, t.weight);
   }
 }

@@ -42,6 +42,7 @@ class PictureScaler {
   int source_width_ = 0, source_height_ = 0, target_width_ = 0, target_height_ = 0;
   ScaleMethod method_ = ScaleMethod::SHARP;
   std::vector<ScaleTap> columns_, rows_;
+  std::vector<uint32_t> blended_columns_;
   // Each source row scaled across, once a picture.
   std::vector<uint32_t> wide_rows_;
 };

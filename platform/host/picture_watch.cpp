@@ -9,3 +9,7 @@ bool PictureWatch::take_new_picture() {
   generation_ = now;
   return true;
 }
+
+bool PictureWatch::has_new_picture() const {
+  return !taken_ || vga_state().generation != generation_ || vga_memory_differs_from_shown();
+}

@@ -13,6 +13,7 @@
 
 #include "platform/devices/vga.h"
 #include "platform/host/backend.h"
+#include "platform/host/os/host_clock.h"
 #include "platform/host/picture_watch.h"
 #include "platform/host/power_keys.h"
 #include "platform/host/window_icon.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int PERCENT = 100;
+constexpr int64_t NS_PER_MILLISECOND = 1000 * 1000;
 
 struct PresentWatch {
   WindowPresentObserver observer = nullptr;
@@ -113,6 +115,19 @@ class WindowBackend final : public DisplayBackend {
   }
 
   bool interactive() const override { return window_ != nullptr; }
+
+  bool waits_for_input() const override { return window_ != nullptr; }
+  bool nothing_to_show() override { return !watch_.has_new_picture(); }
+
+  bool wait_for_input(int64_t until_ns) override {
+    // SDL waits in whole milliseconds: the last of them is slept exactly.
+    int64_t left = until_ns - host_monotonic_ns();
+    if (left > 2 * NS_PER_MILLISECOND &&
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(left / NS_PER_MILLISECOND - 1)) == 1)
+      return true;
+    host_sleep_until(until_ns);
+    return false;
+  }
 
   void shutdown() override {
     presenter_.reset();

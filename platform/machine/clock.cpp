@@ -50,6 +50,8 @@ struct ClockState {
   bool interrupted = false;  // a handler ran since the last poll
   int grace = 0;             // polls that may not wait yet
   int64_t host_base = 0;
+  uint64_t events_run = 0;
+  ClockSleeper sleeper;
 };
 ClockState g;
 
@@ -86,6 +88,7 @@ void run_due(Nanos target) {
     Event ev = g.queue.back();
     g.queue.pop_back();
     refresh_next_due();
+    ++g.events_run;
     g.now = std::max(g.now, ev.due);
     ev.fn(ev.context, ev.due);
     if (machine_internal::g_delivery_requested) machine_internal::deliver_interrupts();
@@ -93,6 +96,8 @@ void run_due(Nanos target) {
   g.now = std::max(g.now, target);
   if (machine_internal::g_delivery_requested) machine_internal::deliver_interrupts();
 }
+
+void wait_until(Nanos until, bool any_event);
 
 void move_to(Nanos target) {
   if (target >= g.next_due || machine_internal::g_delivery_requested)
@@ -149,7 +154,7 @@ void poll_point(Nanos cost_ns, Nanos next_change) {
     if (g.mode == ClockMode::REAL && next_event != NEVER)
       next_event = std::max(next_event, g.now + REAL_WAKE_INTERVAL);
     Nanos until = std::min(next_change, next_event);
-    if (until != NEVER) clock_wait_until(until);
+    if (until != NEVER) wait_until(until, true);
   }
   g.calls_at_poll = g.calls;
 }
@@ -181,7 +186,26 @@ void clock_cancel(EventId id) {
 
 Nanos clock_next_due() { return g.next_due; }
 
-void clock_wait_until(Nanos until) {
+namespace {
+// One real-time sleep of a wait that ends at `until`: to the next event at
+// the soonest, a burst of events (a timer at thousands a second) taken in
+// one wake-up, since each comes at its own stamped time however late the
+// host runs it.
+void sleep_towards(Nanos until) {
+  const ClockSleeper& s = g.sleeper;
+  if (s.doze == nullptr) {
+    sleep_until(std::min(until, std::max(std::min(until, g.next_due), g.now + REAL_WAKE_INTERVAL)));
+    return;
+  }
+  if (s.park != nullptr) s.park(s.context);
+  Nanos target = std::min(until, std::max(std::min(until, g.next_due), g.now + REAL_WAKE_INTERVAL));
+  bool input = s.doze(s.context, g.host_base + static_cast<int64_t>(target));
+  if (s.wake != nullptr) s.wake(s.context, input);
+}
+
+// Waits until `until`; with `any_event`, also ends once an event has run
+// (a poll or a key wait must look again).
+void wait_until(Nanos until, bool any_event) {
   ++g.calls;
   if (g.in_events) {
     // Inside a handler nothing else can run: time just passes.
@@ -189,27 +213,29 @@ void clock_wait_until(Nanos until) {
     g.now = std::max(g.now, until);
     return;
   }
-  while (g.now < until) {
-    Nanos step = std::min(until, g.next_due);
+  const uint64_t events_before = g.events_run;
+  while (g.now < until && !(any_event && g.events_run != events_before)) {
     if (g.mode == ClockMode::SIMULATED) {
-      move_to(std::max(g.now, step));
+      move_to(std::max(g.now, std::min(until, g.next_due)));
     } else {
-      // Events come at their own stamped times however late the host runs
-      // them, so a burst of them (a timer at thousands a second) is taken
-      // in one wake-up rather than one each.
-      sleep_until(std::min(until, std::max(step, g.now + REAL_WAKE_INTERVAL)));
+      sleep_towards(until);
       move_to(std::max(g.now, now_by_host_clock()));
     }
   }
 }
+}  // namespace
+
+void clock_wait_until(Nanos until) { wait_until(until, false); }
 
 void clock_wait_next_event() {
   if (g.next_due == NEVER) return;
   if (g.next_due <= g.now)
     move_to(g.now);
   else
-    clock_wait_until(g.next_due);
+    wait_until(g.next_due, true);
 }
+
+void clock_set_sleeper(const ClockSleeper& sleeper) { g.sleeper = sleeper; }
 
 void clock_real_lag(int64_t ns) {
   if (g.mode == ClockMode::REAL) g.host_base += ns;

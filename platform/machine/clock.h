@@ -57,6 +57,19 @@ void clock_wait_until(Nanos until);
 // Waits until the next scheduled event has run.
 void clock_wait_next_event();
 
+// Real time: how the host sleeps while the machine waits, so that a host
+// with input of its own (a window) sleeps on it. `park` may cancel events
+// that would find nothing to do, `doze` sleeps to the host monotonic time
+// `until_ns` or less (true: host input came), `wake` puts back what `park`
+// took. Unset (null `doze`): a plain sleep to the next event.
+struct ClockSleeper {
+  void (*park)(void* context) = nullptr;
+  bool (*doze)(void* context, int64_t until_ns) = nullptr;
+  void (*wake)(void* context, bool input) = nullptr;
+  void* context = nullptr;
+};
+void clock_set_sleeper(const ClockSleeper& sleeper);
+
 // Real mode: machine time falls `ns` further behind the host's (negative:
 // it catches up), so the audio device's queue can keep the pace.
 void clock_real_lag(int64_t ns);
