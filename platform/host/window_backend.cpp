@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -121,12 +122,15 @@ class WindowBackend final : public DisplayBackend {
 
   bool wait_for_input(int64_t until_ns) override {
     // SDL waits in whole milliseconds: the last of them is slept exactly.
-    int64_t left = until_ns - host_monotonic_ns();
-    if (left > 2 * NS_PER_MILLISECOND &&
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(left / NS_PER_MILLISECOND - 1)) == 1)
-      return true;
-    host_sleep_until(until_ns);
-    return false;
+    for (;;) {
+      int64_t left = until_ns - host_monotonic_ns();
+      if (left <= 2 * NS_PER_MILLISECOND) {
+        host_sleep_until(until_ns);
+        return false;
+      }
+      int64_t ms = std::min<int64_t>(left / NS_PER_MILLISECOND - 1, INT_MAX);
+      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) return true;
+    }
   }
 
   void shutdown() override {

@@ -148,13 +148,10 @@ void poll_point(Nanos cost_ns, Nanos next_change) {
   if (graced) --g.grace;
   if (g.streak >= POLL_STREAK && !g.in_events && !graced) {
     g.idle = true;
-    Nanos next_event = g.next_due;
-    // Real time: a waiting program is woken no more often than a wait is,
-    // so a timer at thousands a second does not wake it each time.
-    if (g.mode == ClockMode::REAL && next_event != NEVER)
-      next_event = std::max(next_event, g.now + REAL_WAKE_INTERVAL);
-    Nanos until = std::min(next_change, next_event);
-    if (until != NEVER) wait_until(until, true);
+    // Until the answer could change or an event has run; in real time no
+    // sooner than a wait is woken (see sleep_towards), so a timer at
+    // thousands a second does not wake the program each time.
+    wait_until(next_change, true);
   }
   g.calls_at_poll = g.calls;
 }
@@ -193,13 +190,19 @@ namespace {
 // host runs it.
 void sleep_towards(Nanos until) {
   const ClockSleeper& s = g.sleeper;
-  if (s.doze == nullptr) {
-    sleep_until(std::min(until, std::max(std::min(until, g.next_due), g.now + REAL_WAKE_INTERVAL)));
-    return;
-  }
   if (s.park != nullptr) s.park(s.context);
   Nanos target = std::min(until, std::max(std::min(until, g.next_due), g.now + REAL_WAKE_INTERVAL));
-  bool input = s.doze(s.context, g.host_base + static_cast<int64_t>(target));
+  bool input = false;
+  if (s.doze != nullptr) {
+    // Nothing scheduled: only the host's input can end the wait.
+    int64_t host_until = target == NEVER ? INT64_MAX : g.host_base + static_cast<int64_t>(target);
+    input = s.doze(s.context, host_until);
+  } else {
+    sleep_until(target);
+  }
+  move_to(std::max(g.now, now_by_host_clock()));
+  // After the events that were due: what they changed is seen by the
+  // pump put back here.
   if (s.wake != nullptr) s.wake(s.context, input);
 }
 
@@ -215,11 +218,13 @@ void wait_until(Nanos until, bool any_event) {
   }
   const uint64_t events_before = g.events_run;
   while (g.now < until && !(any_event && g.events_run != events_before)) {
+    // Nothing will ever come but what a host sleeper may wake for.
+    bool endless = std::min(until, g.next_due) == NEVER;
+    if (endless && (g.mode == ClockMode::SIMULATED || g.sleeper.doze == nullptr)) return;
     if (g.mode == ClockMode::SIMULATED) {
       move_to(std::max(g.now, std::min(until, g.next_due)));
     } else {
       sleep_towards(until);
-      move_to(std::max(g.now, now_by_host_clock()));
     }
   }
 }
@@ -232,7 +237,7 @@ void clock_wait_next_event() {
   if (g.next_due <= g.now)
     move_to(g.now);
   else
-    wait_until(g.next_due, true);
+    wait_until(NEVER, true);
 }
 
 void clock_set_sleeper(const ClockSleeper& sleeper) { g.sleeper = sleeper; }

@@ -10,7 +10,10 @@
 
 #include "platform/devices/vga.h"
 #include "platform/host/boot.h"
+#include "platform/host/os/host_clock.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/port_numbers.h"
+#include "platform/machine/ports.h"
 #include "tests/support/e2e/temp_folder.h"
 
 namespace {
@@ -54,6 +57,84 @@ TEST(FramePumpInRealTime, SkipsTheFramesASlowShowTookAndLetsTheProgramRun) {
     Nanos t = record.pump_times[i];
     EXPECT_EQ(vga_scan_out_start(vga_frame_start(vga_frame_index(t))), t);
   }
+}
+
+// A display that sleeps on its own input: the pump runs only for a frame
+// that has something to show or input to take, at that frame's scan-out.
+struct IdleDisplay {
+  bool changed = false;
+  int64_t input_at_ns = 0;  // host time at which input comes; 0: none
+  bool input_given = false;
+  std::vector<Nanos> pump_times;
+};
+
+void idle_pump(void* context) {
+  auto* d = static_cast<IdleDisplay*>(context);
+  d->pump_times.push_back(clock_now());
+  d->changed = false;
+}
+bool idle_nothing_to_show(void* context) { return !static_cast<IdleDisplay*>(context)->changed; }
+bool idle_wait(void* context, int64_t until_ns) {
+  auto* d = static_cast<IdleDisplay*>(context);
+  bool input = d->input_at_ns != 0 && !d->input_given && d->input_at_ns < until_ns;
+  host_sleep_until(input ? d->input_at_ns : until_ns);
+  if (input) d->input_given = true;
+  return input;
+}
+void draw(void* context, Nanos) { static_cast<IdleDisplay*>(context)->changed = true; }
+
+constexpr uint8_t PIT_CHANNEL0_SQUARE_WAVE = 0x36;
+
+Nanos first_scan_out_from(Nanos t) {
+  uint64_t k = vga_frame_index(t);
+  Nanos at = vga_scan_out_start(vga_frame_start(k));
+  return at >= t ? at : vga_scan_out_start(vga_frame_start(k + 1));
+}
+
+class IdlePumpInRealTime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MachineConfig machine;
+    machine.clock = ClockMode::REAL;
+    boot_platform(machine, dos_config_over_folder(folder_.root()));
+  }
+  void start() {
+    frame_pump_start(idle_pump, &display_, FramePumpIdle{idle_nothing_to_show, idle_wait});
+  }
+  TempFolder folder_;
+  IdleDisplay display_;
+};
+
+TEST_F(IdlePumpInRealTime, ShowsAChangeAtTheNextScanOutAndSleepsThrough) {
+  display_.changed = true;  // the first picture
+  start();
+  Nanos drawn = clock_now() + 150 * NS_PER_MS;
+  clock_schedule(drawn, draw, &display_);
+  Nanos started = clock_now();
+  clock_wait_until(started + RUN_NS);
+  frame_pump_stop();
+  EXPECT_EQ(display_.pump_times,
+            (std::vector<Nanos>{first_scan_out_from(started), first_scan_out_from(drawn)}));
+}
+
+TEST_F(IdlePumpInRealTime, InputWakesAKeyWaitForThePumpOfTheNextFrame) {
+  start();
+  const int64_t host_start = host_monotonic_ns();
+  const int64_t input_after = 100 * static_cast<int64_t>(NS_PER_MS);
+  display_.input_at_ns = host_start + input_after;
+  // The timer stopped (a new control word waits for its divisor) and
+  // nothing else due for a second: only the input can end the wait.
+  port_out8(PIT_COMMAND_PORT, PIT_CHANNEL0_SQUARE_WAVE);
+  Nanos before = clock_now();
+  clock_schedule(before + NS_PER_S, draw, &display_);
+  clock_wait_next_event();
+  int64_t waited = host_monotonic_ns() - host_start;
+  frame_pump_stop();
+  ASSERT_EQ(display_.pump_times.size(), 1u);
+  Nanos pumped = display_.pump_times[0];
+  EXPECT_GE(pumped, before + static_cast<Nanos>(input_after));
+  EXPECT_EQ(pumped, first_scan_out_from(pumped));
+  EXPECT_LT(waited, 500 * static_cast<int64_t>(NS_PER_MS));
 }
 
 }  // namespace
