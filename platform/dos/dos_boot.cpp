@@ -45,10 +45,12 @@ void dos_reset_state() {
   DosChildHook before = dos_state.before_child;
   DosChildHook after = dos_state.after_child;
   DosWaitHook waiting = dos_state.while_child;
+  DosReadOpenHook read_open = dos_state.read_open;
   dos_state = DosState();
   dos_state.before_child = before;
   dos_state.after_child = after;
   dos_state.while_child = waiting;
+  dos_state.read_open = read_open;
 }
 
 void dos_boot(const DosConfig& config) {
@@ -63,6 +65,8 @@ void dos_boot(const DosConfig& config) {
   vector_set(BREAK_VECTOR, register_native(default_break_handler));
   vector_set(CRITICAL_VECTOR, register_native(default_critical_handler));
 }
+
+void dos_set_read_open_hook(DosReadOpenHook hook) { dos_state.read_open = hook; }
 
 void dos_set_child_hooks(DosChildHook before, DosChildHook after) {
   dos_state.before_child = before;

@@ -53,3 +53,7 @@ void dos_set_child_hooks(DosChildHook before, DosChildHook after);
 // showing its screen (the shell's banner) meanwhile.
 using DosWaitHook = void (*)();
 void dos_set_child_wait_hook(DosWaitHook hook);
+// Told the host path of each file the program opens for reading only, once
+// it is open: how the host learns which film plays.
+using DosReadOpenHook = void (*)(const std::string& host_path);
+void dos_set_read_open_hook(DosReadOpenHook hook);

@@ -218,7 +218,10 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle) {
       return dos_host_error(error, parsed.drive, write, DOS_ERROR_FILE_NOT_FOUND);
     HostInfo info;
     if (host_info(file, info) != 0 || info.kind != HostKind::file) return DOS_ERROR_ACCESS_DENIED;
-    return take_handle(std::move(file), access_mode, parsed.drive, handle);
+    uint16_t taken = take_handle(std::move(file), access_mode, parsed.drive, handle);
+    if (taken == DOS_OK && !write && dos_state.read_open != nullptr)
+      dos_state.read_open(entry.host_path);
+    return taken;
   });
 }
 

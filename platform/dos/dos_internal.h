@@ -82,6 +82,7 @@ struct DosState {
   DosChildHook before_child = nullptr;
   DosChildHook after_child = nullptr;
   DosWaitHook while_child = nullptr;
+  DosReadOpenHook read_open = nullptr;
   // Aliases given so far: host folder -> host name -> alias.
   std::map<std::string, std::map<std::string, std::string>> aliases;
 };

@@ -15,11 +15,13 @@
 #include "platform/host/audio_out.h"
 #include "platform/host/backend.h"
 #include "platform/host/boot.h"
+#include "platform/host/film_watch.h"
 #include "platform/host/frame_pump.h"
 #include "platform/host/mic_input.h"
 #include "platform/host/options.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal_backend.h"
+#include "platform/host/user_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -138,12 +140,7 @@ std::string program_folder() {
   return ec ? fs::current_path(ec).string() : exe.parent_path().string();
 }
 
-std::string config_folder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && *xdg == '/') return (fs::path(xdg) / "zmview").string();
-  const char* home = std::getenv("HOME");
-  return (fs::path(home != nullptr ? home : "/") / ".config" / "zmview").string();
-}
+std::string config_folder() { return user_config_folder(); }
 
 DosConfig dos_config(const HostOptions& options) {
   DosConfig dos;
@@ -314,6 +311,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
 
   keyboard_set_exhausted_query(input_exhausted);
   dos_set_child_wait_hook(pump_while_child_runs);
+  film_watch_start();
   if (!options.script_path.empty()) script_start(script, info.host_name);
   clock_gettime(CLOCK_MONOTONIC, &g_host.host_start);
   FramePumpIdle idle;

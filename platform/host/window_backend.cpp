@@ -7,18 +7,28 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/devices/vga.h"
 #include "platform/host/backend.h"
+#include "platform/host/film_watch.h"
 #include "platform/host/os/host_clock.h"
 #include "platform/host/picture_watch.h"
+#include "platform/host/png_encode.h"
 #include "platform/host/power_keys.h"
+#include "platform/host/screenshot_file.h"
+#include "platform/host/user_folders.h"
 #include "platform/host/window_icon.h"
 #include "platform/host/window_keys.h"
+#include "platform/host/window_memory.h"
 #include "platform/host/window_presenter.h"
 #include "platform/machine/machine.h"
 
@@ -26,6 +36,9 @@ namespace {
 
 constexpr int PERCENT = 100;
 constexpr int64_t NS_PER_MILLISECOND = 1000 * 1000;
+// How long the title says a screenshot was saved.
+constexpr int64_t NOTICE_NS = 2000 * NS_PER_MILLISECOND;
+constexpr char TITLE_SEPARATOR[] = " - ";
 
 struct PresentWatch {
   WindowPresentObserver observer = nullptr;
@@ -42,31 +55,36 @@ bool has_display_variable() {
 
 constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 
-void initial_size(int* width, int* height) {
+// The remembered size where there is one (still on the desktop and no
+// smaller than the minimum), else the first size for the desktop.
+WindowSize initial_size(const std::optional<WindowPlacement>& remembered) {
   SDL_DisplayMode desktop;
-  WindowSize size = SDL_GetDesktopDisplayMode(0, &desktop) == 0
-                        ? window_first_size(desktop.w, desktop.h)
-                        : WindowSize{WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT};
-  *width = size.width;
-  *height = size.height;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return {WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT};
+  if (!remembered) return window_first_size(desktop.w, desktop.h);
+  SDL_Rect usable{0, 0, desktop.w, desktop.h};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  return {std::max(std::min(remembered->width, usable.w), WINDOW_MIN_WIDTH),
+          std::max(std::min(remembered->height, usable.h), WINDOW_MIN_HEIGHT)};
 }
 
 class WindowBackend final : public DisplayBackend {
  public:
-  explicit WindowBackend(ScaleMethod method) : method_(method) {}
+  WindowBackend(ScaleMethod method, std::string title, std::string settings_folder)
+      : method_(method), title_(std::move(title)), settings_folder_(std::move(settings_folder)) {}
   ~WindowBackend() override { shutdown(); }
 
-  bool open(const char* title, std::string* error) {
+  bool open(std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (error) *error = std::string("cannot start the window display: ") + SDL_GetError();
       return false;
     }
     video_started_ = true;
     bool gpu = window_gpu_wanted();
-    int w, h;
-    initial_size(&w, &h);
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    std::optional<WindowPlacement> remembered = load_window_placement(settings_folder_);
+    WindowSize size = initial_size(remembered);
+    window_ =
+        SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                         size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
       if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
       shutdown();
@@ -84,6 +102,8 @@ class WindowBackend final : public DisplayBackend {
     g_present.path = presenter_->path();
     SDL_StopTextInput();
     frame_ = std::make_unique<VgaFrame>();
+    shown_title_ = title_;
+    if (remembered && remembered->full_screen) toggle_full_screen();
     return true;
   }
 
@@ -113,14 +133,21 @@ class WindowBackend final : public DisplayBackend {
       presenter_->show(*frame_, changed);
       if (g_present.observer != nullptr) g_present.observer(g_present.context);
     }
+    // Of the picture just shown, so the raw one is the dump of this moment.
+    if (screenshot_ != Screenshot::NONE) take_screenshot();
+    update_title();
   }
 
   bool interactive() const override { return window_ != nullptr; }
 
   bool waits_for_input() const override { return window_ != nullptr; }
-  bool nothing_to_show() override { return !watch_.has_new_picture(); }
+  bool nothing_to_show() override {
+    return !watch_.has_new_picture() && wanted_title() == shown_title_;
+  }
 
   bool wait_for_input(int64_t until_ns) override {
+    // The title's notice ends by itself: that is a wake-up of ours.
+    if (notice_until_ != 0 && notice_until_ < until_ns) until_ns = notice_until_;
     // SDL waits in whole milliseconds: the last of them is slept exactly.
     for (;;) {
       int64_t left = until_ns - host_monotonic_ns();
@@ -134,6 +161,7 @@ class WindowBackend final : public DisplayBackend {
   }
 
   void shutdown() override {
+    if (window_ != nullptr) remember_placement();
     presenter_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -149,6 +177,12 @@ class WindowBackend final : public DisplayBackend {
     if (pc_power_off_key(pc, modifiers)) machine_power_off();
     if ((pc == PcKey::ENTER || pc == PcKey::KP_ENTER) && (modifiers & PC_ALT)) {
       if (key.repeat == 0) toggle_full_screen();
+      return;
+    }
+    // Screenshots are the window's, not the program's.
+    if (pc == PcKey::F5 && (modifiers & PC_CTRL) && !(modifiers & PC_ALT)) {
+      if (key.repeat == 0)
+        screenshot_ = (modifiers & PC_SHIFT) ? Screenshot::RAW : Screenshot::SHOWN;
       return;
     }
     pc_deliver(pc_keystroke(pc, modifiers));
@@ -188,7 +222,73 @@ class WindowBackend final : public DisplayBackend {
     SDL_ShowCursor(SDL_DISABLE);
   }
 
+  enum class Screenshot { NONE, SHOWN, RAW };
+
+  // The picture as shown (the 4:3 rectangle at the window's size, scaled as
+  // the window scales) or as the machine has it; saved as a new file.
+  void take_screenshot() {
+    Screenshot kind = screenshot_;
+    screenshot_ = Screenshot::NONE;
+    std::vector<uint8_t> png;
+    bool encoded = false;
+    if (kind == Screenshot::RAW) {
+      encoded = encode_png(frame_->pixels, frame_->width, frame_->height, frame_->width, png);
+    } else {
+      int w = 0, h = 0;
+      SDL_GetWindowSizeInPixels(window_, &w, &h);
+      PixelRect rect = four_by_three_in(w, h);
+      std::vector<uint32_t> pixels(static_cast<size_t>(rect.width) *
+                                   static_cast<size_t>(rect.height));
+      PictureScaler scaler;
+      scaler.scale(frame_->pixels, frame_->width, frame_->height, pixels.data(), rect.width,
+                   rect.height, rect.width, method_);
+      encoded = encode_png(pixels.data(), rect.width, rect.height, rect.width, png);
+    }
+    std::string saved;
+    int error = encoded ? save_screenshot(user_screenshot_folder(), film_playing(),
+                                          local_time_now(), png, saved)
+                        : EIO;
+    notice_ = error == 0 ? "Saved " + saved
+                         : std::string("Screenshot not saved: ") + std::strerror(error);
+    notice_until_ = host_monotonic_ns() + NOTICE_NS;
+  }
+
+  std::string wanted_title() {
+    if (notice_until_ != 0 && host_monotonic_ns() >= notice_until_) {
+      notice_until_ = 0;
+      notice_.clear();
+    }
+    if (!notice_.empty()) return notice_;
+    std::string film = film_playing();
+    return film.empty() ? title_ : film + TITLE_SEPARATOR + title_;
+  }
+
+  void update_title() {
+    std::string wanted = wanted_title();
+    if (wanted == shown_title_) return;
+    SDL_SetWindowTitle(window_, wanted.c_str());
+    shown_title_ = wanted;
+  }
+
+  // The windowed size even in full screen, which the next start returns to.
+  void remember_placement() {
+    WindowPlacement placement;
+    placement.full_screen = full_screen_;
+    if (full_screen_) {
+      placement.width = windowed_.w;
+      placement.height = windowed_.h;
+    } else {
+      SDL_GetWindowSize(window_, &placement.width, &placement.height);
+    }
+    if (load_window_placement(settings_folder_) != placement)
+      save_window_placement(settings_folder_, placement);
+  }
+
   ScaleMethod method_;
+  std::string title_, settings_folder_;
+  std::string shown_title_, notice_;
+  int64_t notice_until_ = 0;
+  Screenshot screenshot_ = Screenshot::NONE;
   bool video_started_ = false;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPresenter> presenter_;
@@ -220,8 +320,8 @@ std::unique_ptr<DisplayBackend> make_window_backend(const char* title, ScaleMeth
     if (error) *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
-  auto backend = std::make_unique<WindowBackend>(method);
-  if (!backend->open(title, error)) return nullptr;
+  auto backend = std::make_unique<WindowBackend>(method, title, user_config_folder());
+  if (!backend->open(error)) return nullptr;
   return backend;
 }
 
