@@ -9,11 +9,13 @@
 //  - the platform's delay in real time: error and CPU share (it must sleep).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +174,9 @@ void start_window_pump(DisplayBackend* window) {
 
 void BM_WindowDrawToPresent(benchmark::State& state) {
   boot(ClockMode::REAL);
+  // A first start's window, whatever an earlier run remembered.
+  const std::string settings = "/tmp/zm_bench_window_" + std::to_string(getpid());
+  setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
   std::string error;
   std::unique_ptr<DisplayBackend> window =
       make_window_backend("zm_bench", ScaleMethod::SHARP, &error);
@@ -212,6 +217,7 @@ void BM_WindowDrawToPresent(benchmark::State& state) {
     }
   }
   window->shutdown();
+  std::filesystem::remove_all(settings);
   double sum = 0, worst = 0;
   for (double d : delays_ms) {
     sum += d;

@@ -45,13 +45,15 @@ class ProbeWindow {
       : folder_(folder), window_(display), display_(display) {}
 
   bool start() {
-    bool started = probe_.start({probe_program(), "--display=window"},
-                                {display_.variable(), "ZM_PROBE_LOG=" + folder_.path("log"),
-                                 "ZM_PROBE_PNG=" + folder_.path("dump.png"),
-                                 // The X, D-Bus and GL libraries keep memory in threads of
-                                 // their own to the end; the leak check is for our code.
-                                 "ASAN_OPTIONS=detect_leaks=0"},
-                                folder_.path("output"));
+    bool started = probe_.start(
+        {probe_program(), "--display=window"},
+        {display_.variable(), "ZM_PROBE_LOG=" + folder_.path("log"),
+         // The window remembers its size there, not in the user's.
+         "XDG_CONFIG_HOME=" + folder_.path("cfg"), "ZM_PROBE_PNG=" + folder_.path("dump.png"),
+         // The X, D-Bus and GL libraries keep memory in threads of
+         // their own to the end; the leak check is for our code.
+         "ASAN_OPTIONS=detect_leaks=0"},
+        folder_.path("output"));
     if (!started || !wait_until([&] { return !log().empty(); }, START_SECONDS)) return false;
     return window_.find("zm_backend_probe", START_SECONDS);
   }
@@ -144,6 +146,7 @@ class WindowBackendOnDisplay : public ::testing::Test {
     if (!tool_available("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(display_.start());
     setenv("DISPLAY", display_.name().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder_.path("cfg").c_str(), 1);
     ignore_library_leaks();
     unsetenv("WAYLAND_DISPLAY");
     ASSERT_TRUE(window_display_available());

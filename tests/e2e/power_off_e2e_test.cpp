@@ -72,7 +72,7 @@ TEST(PowerOff, CtrlF9InTheWindowEndsAFilmWithTheKeysOff) {
       {display.variable(), "XDG_CONFIG_HOME=" + folder.path("cfg"), "ASAN_OPTIONS=detect_leaks=0"},
       folder.path("output")));
   WindowProbe window(display);
-  ASSERT_TRUE(window.find("zmview", START_SECONDS));
+  ASSERT_TRUE(window.find("(ENDLESS\\.ZM - )?zmview", START_SECONDS));
   window.keys("Escape");
   EXPECT_EQ(viewer.wait(1), -1) << "the film ignores its keys";
   window.keys("ctrl+F9");

@@ -44,7 +44,8 @@ class ViewerWindow {
          // of their own; the leak check is for our code.
          "ASAN_OPTIONS=detect_leaks=0"},
         folder_.path("output"));
-    return started && window_.find("zmview", START_SECONDS);
+    // Once the film plays, the title names it.
+    return started && window_.find("(FILM\\.ZM - )?zmview", START_SECONDS);
   }
   void keys(const std::string& names) const { window_.keys(names); }
   // Photographs until `matches` holds or a generous while has passed.

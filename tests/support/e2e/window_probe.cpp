@@ -97,6 +97,13 @@ bool WindowProbe::find(const std::string& title, double seconds) {
       seconds);
 }
 
+std::string WindowProbe::title() const {
+  RunResult r = display_.run("xdotool", {"getwindowname", id_});
+  std::string t = r.status == 0 ? r.out : "";
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
 void WindowProbe::keys(const std::string& names) const {
   std::vector<std::string> args = {"windowfocus", "--sync",  id_,
                                    "key",         "--delay", std::to_string(KEY_DELAY_MS)};

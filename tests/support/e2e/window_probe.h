@@ -54,6 +54,8 @@ class WindowProbe {
 
   // Waits up to `seconds` for exactly one window of that title.
   bool find(const std::string& title, double seconds);
+  // The window's title now ("" when it cannot be read).
+  std::string title() const;
   // Keys by xdotool's names, typed into the window after focusing it.
   void keys(const std::string& names) const;
   bool resize(int width, int height) const;
