@@ -23,6 +23,10 @@ struct TickRecord {
 };
 TickRecord g_tick;
 
+// The BIOS's own handlers, to tell whether a program took the timer over.
+FarPtr g_timer_entry = NULL_FAR;
+FarPtr g_iret_entry = NULL_FAR;
+
 void iret_handler(CpuRegs&) {}
 
 void timer_handler(CpuRegs& regs) {
@@ -41,6 +45,13 @@ void timer_handler(CpuRegs& regs) {
 // unexpected interrupt never leaves its line in service.
 void irq_handler(CpuRegs&) { port_out8(PIC_COMMAND_PORT, PIC_EOI); }
 
+// With the BIOS's own timer handler and nothing on the user tick, a tick
+// only counts: the count and the DOS clock are read at platform calls,
+// which run every tick due before they answer.
+bool ticks_only_counted() {
+  return vector_get(TIMER_VECTOR) == g_timer_entry && vector_get(USER_TICK_VECTOR) == g_iret_entry;
+}
+
 uint32_t ticks_since_local_midnight() {
   uint64_t ns = host_local_time_of_day_ns();
   return static_cast<uint32_t>(
@@ -51,11 +62,14 @@ uint32_t ticks_since_local_midnight() {
 
 void bios_boot() {
   FarPtr iret = register_native(iret_handler);
+  g_iret_entry = iret;
   for (int v = 0; v < 256; ++v) vector_set(static_cast<uint8_t>(v), iret);
   FarPtr irq = register_native(irq_handler);
   for (int line = 1; line < 8; ++line)
     vector_set(static_cast<uint8_t>(PIC_VECTOR_BASE + line), irq);
-  vector_set(TIMER_VECTOR, register_native(timer_handler));
+  g_timer_entry = register_native(timer_handler);
+  vector_set(TIMER_VECTOR, g_timer_entry);
+  pit_set_channel0_unobserved_query(ticks_only_counted);
 
   int64_t start = machine_config().start_ticks;
   uint32_t ticks =

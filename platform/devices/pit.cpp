@@ -58,6 +58,9 @@ struct PitState {
   uint64_t clocks = 0;
 };
 PitState g_pit;
+bool (*g_channel0_unobserved)() = nullptr;
+
+bool channel0_may_run_late() { return g_channel0_unobserved != nullptr && g_channel0_unobserved(); }
 
 // Input clocks elapsed in `dt` nanoseconds (rounded down).
 uint64_t clocks_in(Nanos dt) {
@@ -78,7 +81,8 @@ void channel0_tick(void*, Nanos) {
   g_pit.clocks += g_pit.ch[0].divisor;
   g_pit.base += (g_pit.clocks / PIT_INPUT_HZ) * NS_PER_S;
   g_pit.clocks %= PIT_INPUT_HZ;
-  g_pit.event = clock_schedule(channel0_next_due(), channel0_tick, nullptr);
+  g_pit.event =
+      clock_schedule_lazy(channel0_next_due(), channel0_tick, nullptr, channel0_may_run_late);
   pic_raise(TIMER_LINE);
 }
 
@@ -91,7 +95,8 @@ void channel0_start() {
   channel0_stop();
   g_pit.base = clock_now();
   g_pit.clocks = 0;
-  g_pit.event = clock_schedule(channel0_next_due(), channel0_tick, nullptr);
+  g_pit.event =
+      clock_schedule_lazy(channel0_next_due(), channel0_tick, nullptr, channel0_may_run_late);
 }
 
 // Clock count within the period from which the output is low; the output
@@ -212,6 +217,8 @@ void pit_reset() {
   PortHandlers h{nullptr, read_port, write_port};
   for (uint16_t p = PIT_CHANNEL0_PORT; p <= PIT_COMMAND_PORT; ++p) port_claim(p, h);
 }
+
+void pit_set_channel0_unobserved_query(bool (*unobserved)()) { g_channel0_unobserved = unobserved; }
 
 uint32_t pit_divisor(int channel) {
   if (channel < 0 || channel >= CHANNEL_COUNT) return 0;

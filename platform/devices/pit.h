@@ -13,6 +13,10 @@ constexpr uint32_t PIT_INPUT_HZ = 1193182;
 void pit_reset();
 // Effective divisor (1-65536) of a channel.
 uint32_t pit_divisor(int channel);
+// Asked while the host sleeps: true when channel 0's interrupts only count
+// ticks that nobody reads before the next platform call (its interrupt
+// goes to no handler of the program's), so they may be taken late.
+void pit_set_channel0_unobserved_query(bool (*unobserved)());
 // Period of channel 0's interrupt in nanoseconds (for tests and devices).
 Nanos pit_channel0_period();
 // Output level of channel 2 at the present moment (square wave in mode 3).

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "platform/host/screenshot_file.h"
 #include "platform/host/user_folders.h"
 #include "platform/host/window_icon.h"
+#include "platform/host/window_input_wait.h"
 #include "platform/host/window_keys.h"
 #include "platform/host/window_memory.h"
 #include "platform/host/window_presenter.h"
@@ -100,6 +100,7 @@ class WindowBackend final : public DisplayBackend {
       presenter_ = make_surface_presenter(window_, method_);
     }
     g_present.path = presenter_->path();
+    input_wait_.attach(window_);
     SDL_StopTextInput();
     frame_ = std::make_unique<VgaFrame>();
     shown_title_ = title_;
@@ -148,16 +149,7 @@ class WindowBackend final : public DisplayBackend {
   bool wait_for_input(int64_t until_ns) override {
     // The title's notice ends by itself: that is a wake-up of ours.
     if (notice_until_ != 0 && notice_until_ < until_ns) until_ns = notice_until_;
-    // SDL waits in whole milliseconds: the last of them is slept exactly.
-    for (;;) {
-      int64_t left = until_ns - host_monotonic_ns();
-      if (left <= 2 * NS_PER_MILLISECOND) {
-        host_sleep_until(until_ns);
-        return false;
-      }
-      int64_t ms = std::min<int64_t>(left / NS_PER_MILLISECOND - 1, INT_MAX);
-      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) return true;
-    }
+    return input_wait_.wait(until_ns);
   }
 
   void shutdown() override {
@@ -294,6 +286,7 @@ class WindowBackend final : public DisplayBackend {
   std::unique_ptr<WindowPresenter> presenter_;
   std::unique_ptr<VgaFrame> frame_;
   PictureWatch watch_;
+  WindowInputWait input_wait_;
   bool full_screen_ = false;
   SDL_Rect windowed_{};  // where the window was before full screen
 };

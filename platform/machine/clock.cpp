@@ -23,6 +23,7 @@ struct Event {
   EventId id;
   EventFn fn;
   void* context;
+  LateQuery may_run_late;
 };
 
 // Min-heap on (due, order).
@@ -165,8 +166,12 @@ uint64_t clock_call_count() { return g.calls; }
 Nanos clock_polling_idle_for() { return clock_polling_idle() ? g.now - g.streak_start : 0; }
 
 EventId clock_schedule(Nanos due, EventFn fn, void* context) {
+  return clock_schedule_lazy(due, fn, context, nullptr);
+}
+
+EventId clock_schedule_lazy(Nanos due, EventFn fn, void* context, LateQuery may_run_late) {
   EventId id = g.next_id++;
-  g.queue.push_back(Event{due, g.order++, id, fn, context});
+  g.queue.push_back(Event{due, g.order++, id, fn, context, may_run_late});
   std::push_heap(g.queue.begin(), g.queue.end(), Later{});
   refresh_next_due();
   return id;
@@ -188,10 +193,22 @@ namespace {
 // the soonest, a burst of events (a timer at thousands a second) taken in
 // one wake-up, since each comes at its own stamped time however late the
 // host runs it.
+// The first event that must run on time.
+Nanos next_due_on_time() {
+  Nanos next = NEVER;
+  for (const Event& e : g.queue) {
+    if (e.due < next && (e.may_run_late == nullptr || !e.may_run_late())) next = e.due;
+  }
+  return next;
+}
+
 void sleep_towards(Nanos until) {
   const ClockSleeper& s = g.sleeper;
   if (s.park != nullptr) s.park(s.context);
-  Nanos target = std::min(until, std::max(std::min(until, g.next_due), g.now + REAL_WAKE_INTERVAL));
+  // Only a host that wakes for its input may sleep past an event that can
+  // run late: anything else ends its sleep by the events alone.
+  Nanos next = s.doze != nullptr ? next_due_on_time() : g.next_due;
+  Nanos target = std::min(until, std::max(std::min(until, next), g.now + REAL_WAKE_INTERVAL));
   bool input = false;
   if (s.doze != nullptr) {
     // Nothing scheduled: only the host's input can end the wait.

@@ -49,6 +49,13 @@ using EventId = uint32_t;
 // Runs fn(context, due) at a safe point at or after `due`. Events run in due
 // order; equal due times in order of scheduling.
 EventId clock_schedule(Nanos due, EventFn fn, void* context);
+// The same, for an event whose effect nobody can see before the program's
+// next platform call (a count the program reads later) while
+// `may_run_late()` holds: then a host sleeping on its own input (see
+// ClockSleeper) does not wake for it, and it runs, at its own time, at the
+// next safe point.
+using LateQuery = bool (*)();
+EventId clock_schedule_lazy(Nanos due, EventFn fn, void* context, LateQuery may_run_late);
 void clock_cancel(EventId id);
 Nanos clock_next_due();
 
