@@ -31,11 +31,14 @@ zmw::AnimationV3 still_film() {
   return a;
 }
 
+// The files saved, without a temporary one still being written.
 std::vector<std::string> files_in(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name[0] != '.') names.push_back(name);
+  }
   return names;
 }
 
