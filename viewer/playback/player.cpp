@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/format/animation_format.h"
+#include "common/format/frame_commands.h"
 #include "common/textscreen/text_screen.h"
 #include "platform/machine/memory.h"
 #include "viewer/anim/loader.h"
@@ -37,42 +38,32 @@ struct PlayerState {
   char text[TEXT_BUFFER_SIZE] = {};
 };
 
-constexpr uint32_t ENTRY_BYTES = sizeof(uint16_t);
-// The most operand words a command takes (a rectangle and its colour).
-constexpr uint32_t MAX_OPERANDS = 5;
 constexpr uint16_t LOW_BYTE = 0xFF;
 // Text in mode 13h: 40 columns of the 8-pixel graphics font.
 constexpr uint16_t GRAPHICS_TEXT_COLUMNS = 40;
 
-uint16_t entry_at(const PlayerState& s, uint32_t i) { return read_le16(s.list + ENTRY_BYTES * i); }
+uint16_t entry_at(const PlayerState& s, uint32_t i) { return frame_entry(s.list, i); }
 
-// Reads the n operands after the command; a command whose operands would run
+// Reads the operands after the command; a command whose operands would run
 // past the end of the list takes the rest of the list and does nothing.
-bool take_operands(PlayerState& s, uint32_t n, uint16_t* out) {
-  if (s.index + n >= s.length) {
-    s.index = s.length - 1;
-    return false;
-  }
-  for (uint32_t k = 0; k < n; ++k) out[k] = entry_at(s, s.index + 1 + k);
-  s.index += n;
+bool take_operands(PlayerState& s, uint16_t* out) {
+  const FrameCommand c = decode_command(s.list, s.length, s.index);
+  s.index = c.last;
+  if (!c.complete) return false;
+  for (uint32_t k = 0; k < c.operand_count; ++k) out[k] = c.operands[k];
   return true;
 }
 
 // The low bytes of a run ended by a zero word, at most `capacity` - 1 of
 // them kept; `run_length` counts them all. The index is left on the zero word.
 bool take_run(PlayerState& s, char* out, uint32_t capacity, uint32_t& run_length) {
-  uint32_t end = s.index + 1;
-  while (end < s.length && entry_at(s, end) != 0) ++end;
-  if (end >= s.length) {
-    s.index = s.length - 1;
-    return false;
-  }
-  run_length = end - s.index - 1;
+  const FrameCommand c = decode_command(s.list, s.length, s.index);
+  s.index = c.last;
+  if (!c.complete) return false;
+  run_length = c.run_length;
   uint32_t kept = run_length < capacity - 1 ? run_length : capacity - 1;
-  for (uint32_t k = 0; k < kept; ++k)
-    out[k] = static_cast<char>(entry_at(s, s.index + 1 + k) & LOW_BYTE);
+  for (uint32_t k = 0; k < kept; ++k) out[k] = run_character(entry_at(s, c.run_start + k));
   out[kept] = '\0';
-  s.index = end;
   return true;
 }
 
@@ -108,21 +99,13 @@ void show_text(PlayerState& s) {
   draw_text(s.text_column, s.text_row, s.text, s.text_colour);
 }
 
-bool valid_chain_name(const char* name, uint32_t run_length) {
-  if (run_length > MAX_CHAIN_RUN) return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (*c == ':' || *c == '\\' || *c == '/' || *c == '.') return false;
-  }
-  return true;
-}
-
 void chain(PlayerState& s) {
   char name[MAX_CHAIN_RUN + 1] = {};
   uint32_t run_length = 0;
   if (!take_run(s, name, sizeof name, run_length)) return;
   // A name that is not a plain base name in this directory ends the animation
   // rather than reach another folder or overrun the file name.
-  if (!valid_chain_name(name, run_length)) {
+  if (!chain_name_allowed(name, run_length)) {
     s.result = PLAY_ENDED;
     return;
   }
@@ -137,8 +120,7 @@ void wait_sound() {
 }
 
 void run_command(PlayerState& s, uint16_t code) {
-  uint16_t op[MAX_OPERANDS] = {};
-  const auto operands = static_cast<uint32_t>(command_operand_count(code));
+  uint16_t op[MAX_COMMAND_OPERANDS] = {};
   switch (code) {
     case CMD_STOP_VERTICAL:
       s.picture.vertical = MOTION_NONE;
@@ -159,7 +141,7 @@ void run_command(PlayerState& s, uint16_t code) {
       s.picture.placement = PLACE_FREE;
       break;
     case CMD_SKIP_FIVE:
-      take_operands(s, operands, op);
+      take_operands(s, op);
       break;
     case CMD_WAIT_KEY:
       while (!key_waiting()) keep_alive(s);
@@ -169,14 +151,14 @@ void run_command(PlayerState& s, uint16_t code) {
       show_text(s);
       break;
     case CMD_TEXT_STYLE:
-      if (take_operands(s, operands, op)) {
+      if (take_operands(s, op)) {
         s.text_column = static_cast<uint16_t>(op[0] + 1);
         s.text_row = static_cast<uint16_t>(op[1] + 1);
         s.text_colour = static_cast<uint8_t>(op[2] & LOW_BYTE);
       }
       break;
     case CMD_POSITION:
-      if (take_operands(s, operands, op)) {
+      if (take_operands(s, op)) {
         s.picture.x = static_cast<int16_t>(op[0]);
         s.picture.y = static_cast<int16_t>(op[1]);
         if (s.picture.placement == PLACE_CENTRED) s.picture.placement = PLACE_FREE;
@@ -204,19 +186,19 @@ void run_command(PlayerState& s, uint16_t code) {
       start_motion(s, s.picture.horizontal, MOTION_FORWARD);
       break;
     case CMD_SOUND_LOOP:
-      if (take_operands(s, operands, op) && static_cast<int16_t>(op[0]) != s.looping_clip) {
+      if (take_operands(s, op) && static_cast<int16_t>(op[0]) != s.looping_clip) {
         s.looping_clip = static_cast<int16_t>(op[0]);
         start_clip(op[0]);
       }
       break;
     case CMD_SOUND_ONCE:
-      if (take_operands(s, operands, op)) {
+      if (take_operands(s, op)) {
         start_clip(op[0]);
         s.looping_clip = NO_CLIP;
       }
       break;
     case CMD_FILL_RECT:
-      if (take_operands(s, operands, op)) {
+      if (take_operands(s, op)) {
         fill_screen_rect(op[0], op[1], op[2], op[3], static_cast<uint8_t>(op[4] & LOW_BYTE));
       }
       break;
@@ -246,7 +228,7 @@ void run_command(PlayerState& s, uint16_t code) {
       s.result = PLAY_ENDED;
       break;
     case CMD_WAIT:
-      if (take_operands(s, 1, op)) {
+      if (take_operands(s, op)) {
         for (uint16_t n = 0; n < op[0] && !key_waiting(); ++n) {
           keep_alive(s);
           corrected_delay(WAIT_UNIT_MS);
@@ -260,7 +242,7 @@ void run_command(PlayerState& s, uint16_t code) {
       }
       break;
     case CMD_LOOP_START:
-      if (take_operands(s, 1, op)) {
+      if (take_operands(s, op)) {
         s.loop_position = s.index;
         s.loop_count = op[0];
       }
@@ -320,7 +302,7 @@ void act_on_key(PlayerState& s, KeyCode key) {
 bool open_list(PlayerState& s) {
   if (animation.frame_list.is_null() || animation.header.frame_list_length == 0) return false;
   uint32_t start = linear_address(animation.frame_list);
-  uint32_t room = (MEMORY_SIZE - start) / ENTRY_BYTES;
+  uint32_t room = (MEMORY_SIZE - start) / FRAME_ENTRY_BYTES;
   s.list = mem_at(animation.frame_list);
   s.length = animation.header.frame_list_length < room ? animation.header.frame_list_length : room;
   return s.length > 0;

@@ -1,0 +1,90 @@
+// zm-info: what a ZM film holds and whether it can be played, for people
+// (text) or programs (--json).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "inspect/inspect_film.h"
+#include "inspect/reports.h"
+
+namespace {
+
+constexpr int EXIT_PROBLEM = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr const char* PROGRAM = "zm-info";
+
+void print_help() {
+  std::printf(
+      "Usage: %s [OPTION]... FILM...\n"
+      "Describes ZM animation files of every version: title and author, pictures,\n"
+      "the frame list as commands, the sound clips, the playing time at the\n"
+      "default speed, and every problem that would stop a film from playing.\n"
+      "\n"
+      "  --json          one JSON document for all the films (see zm-info(1))\n"
+      "  -h, --help      this text\n"
+      "  -V, --version   the version\n"
+      "  --              what follows are films, even if it starts with -\n"
+      "\n"
+      "Exit status: 0 when every film can be played, 1 when one has a problem,\n"
+      "2 for a bad command line.\n",
+      PROGRAM);
+}
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, message.c_str(),
+               PROGRAM);
+  return EXIT_USAGE;
+}
+
+bool write_all(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool json = false;
+  bool options_done = false;
+  std::vector<std::string> films;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
+      films.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--json") {
+      json = true;
+    } else if (arg == "-h" || arg == "--help") {
+      print_help();
+      return 0;
+    } else if (arg == "-V" || arg == "--version") {
+      std::printf("%s %s\n", PROGRAM, ZM_PROJECT_VERSION);
+      return 0;
+    } else {
+      return usage_error("unknown option '" + arg + "'");
+    }
+  }
+  if (films.empty()) return usage_error("no film named");
+
+  std::vector<inspect::FilmReport> reports;
+  bool problems = false;
+  bool written = true;
+  for (const std::string& film : films) {
+    reports.push_back(inspect::inspect_film(film));
+    problems = problems || inspect::has_problems(reports.back());
+    if (!json) {
+      // One film at a time, so a long list shows as it goes.
+      if (&film != &films.front()) written = write_all("\n") && written;
+      written = write_all(inspect::text_report(reports.back())) && written;
+      reports.clear();
+    }
+  }
+  if (json) written = write_all(inspect::json_report(reports));
+  if (std::fflush(stdout) != 0 || !written) {
+    std::fprintf(stderr, "%s: cannot write the report: %s\n", PROGRAM, std::strerror(errno));
+    return EXIT_PROBLEM;
+  }
+  return problems ? EXIT_PROBLEM : 0;
+}
