@@ -1,0 +1,152 @@
+// The zm-info program: its exit status, its two forms of output, and the
+// names it must refuse without waiting.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "common/format/animation_format.h"
+#include "tests/inspect/inspect_fixture.h"
+#include "tests/support/e2e/host_files.h"
+#include "tests/support/e2e/process.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double RUN_SECONDS = 20;
+
+std::string zm_info() {
+  const char* build = std::getenv("ZM_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/zm-info";
+}
+
+RunResult run_zm_info(const std::vector<std::string>& args) {
+  return run_program(zm_info(), args, "", {}, RUN_SECONDS);
+}
+
+std::string good_film() {
+  zmw::AnimationV3 a;
+  a.title = "GOOD";
+  a.pictures = {zmw::solid_picture(2, 2, 1)};
+  a.frames = {0, CMD_END};
+  return zmw::write_v3(a);
+}
+
+struct Status {
+  const char* what;
+  std::vector<std::string> films;  // "GOOD", "BAD" or another name that is not written
+  int status;
+};
+
+class ZmInfoStatus : public ::testing::TestWithParam<Status> {};
+
+TEST_P(ZmInfoStatus, IsOneWhenAnyFilmHasAProblemInEitherForm) {
+  const Status& s = GetParam();
+  InspectFolder dir;
+  dir.put("GOOD.ZM", good_film());
+  dir.put("BAD.ZM", good_film().substr(0, 910));
+  std::vector<std::string> paths;
+  for (const std::string& f : s.films) paths.push_back(dir.folder().path(f + ".ZM"));
+  const RunResult text = run_zm_info(paths);
+  EXPECT_EQ(text.status, s.status) << s.what << "\n" << text.err;
+  std::vector<std::string> args = {"--json"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  const RunResult js = run_zm_info(args);
+  EXPECT_EQ(js.status, s.status) << s.what;
+  const json doc = json::parse(js.out);
+  ASSERT_EQ(doc.at("films").size(), paths.size()) << s.what;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(doc["films"][i].at("path"), paths[i]);
+    EXPECT_EQ(text.out.find(paths[i] + ":") != std::string::npos, true) << s.what;
+  }
+}
+
+const Status STATUSES[] = {
+    {"one good film", {"GOOD"}, 0},
+    {"two good films", {"GOOD", "GOOD"}, 0},
+    {"a damaged film after a good one", {"GOOD", "BAD"}, 1},
+    {"a missing film", {"NONE"}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(ZmInfo, ZmInfoStatus, ::testing::ValuesIn(STATUSES),
+                         [](const auto& test) { return case_name(test.param.what); });
+
+// A FIFO with no writer would hold a plain open for ever; a device or a
+// folder is no film either. Each is refused at once, and the films around
+// it are still reported.
+TEST(ZmInfoProgram, RefusesAFifoADeviceAndAFolderWithoutWaiting) {
+  InspectFolder dir;
+  const std::string good = dir.put("GOOD.ZM", good_film());
+  const std::string fifo = dir.folder().path("PIPE.ZM");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir.folder().path("DIR.ZM");
+  ASSERT_TRUE(make_folder(folder));
+  const RunResult r = run_zm_info({"--json", fifo, "/dev/zero", folder, good});
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  const json films = json::parse(r.out).at("films");
+  ASSERT_EQ(films.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(films[i].at("problems").at(0).at("code"), "cannot_open") << i;
+    EXPECT_EQ(films[i].at("problems").at(0).at("stage"), "file") << i;
+    EXPECT_EQ(films[i].at("size"), nullptr) << i;
+  }
+  EXPECT_EQ(films[3].at("playable"), true);
+}
+
+struct Usage {
+  const char* what;
+  std::vector<std::string> args;
+  int status;
+  const char* out_part;  // in standard output
+  const char* err_part;  // in standard error
+};
+
+class ZmInfoUsage : public ::testing::TestWithParam<Usage> {};
+
+TEST_P(ZmInfoUsage, AnswersAsGnuProgramsDo) {
+  const Usage& u = GetParam();
+  const RunResult r = run_zm_info(u.args);
+  EXPECT_EQ(r.status, u.status);
+  EXPECT_NE(r.out.find(u.out_part), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(u.err_part), std::string::npos) << r.err;
+  if (u.status == 2) {
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+const Usage USAGES[] = {
+    {"help", {"--help"}, 0, "Usage: zm-info [OPTION]... FILM...", ""},
+    {"short help", {"-h"}, 0, "  --json", ""},
+    {"version", {"--version"}, 0, "zm-info " ZM_PROJECT_VERSION "\n", ""},
+    {"short version", {"-V"}, 0, "zm-info ", ""},
+    {"no film", {}, 2, "", "zm-info: no film named\nTry 'zm-info --help'"},
+    {"options alone", {"--json"}, 2, "", "no film named"},
+    {"unknown option", {"--bogus", "FILM.ZM"}, 2, "", "zm-info: unknown option '--bogus'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ZmInfo, ZmInfoUsage, ::testing::ValuesIn(USAGES),
+                         [](const auto& test) { return case_name(test.param.what); });
+
+TEST(ZmInfoProgram, TakesNamesAfterTheDoubleDashAsFilms) {
+  InspectFolder dir;
+  dir.put("-J.ZM", good_film());
+  const RunResult r = run_program(zm_info(), {"--", "-J.ZM"}, dir.folder().root(), {}, RUN_SECONDS);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("-J.ZM: version 3\n", 0), 0u) << r.out;
+}
+
+// A file name is shown, never obeyed: control characters in it cannot
+// reach the terminal.
+TEST(ZmInfoProgram, ShowsControlCharactersOfANameEscaped) {
+  InspectFolder dir;
+  dir.put("\x1b[2J.ZM", good_film());
+  const RunResult r = run_program(zm_info(), {"\x1b[2J.ZM"}, dir.folder().root(), {}, RUN_SECONDS);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.rfind("\\x1B[2J.ZM: version 3\n", 0), 0u) << r.out;
+}
+
+}  // namespace
