@@ -66,6 +66,10 @@ std::string fuzz_file_bytes() {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string fuzz_file_path() {
+  return (std::filesystem::path(fuzz_root()) / FUZZ_FILE_NAME).string();
+}
+
 bool fuzz_file_exists(const char* name) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::path(fuzz_root()) / name, ec);

@@ -13,6 +13,8 @@ constexpr uint32_t FUZZ_XMS_KB = 4 * 63;
 void boot_fuzz_machine(const uint8_t* data, size_t size);
 // What the drive folder's FUZZ.ZM holds now; whether a file `name` is there.
 std::string fuzz_file_bytes();
+// The host path of that file, for the readers that run on the host.
+std::string fuzz_file_path();
 bool fuzz_file_exists(const char* name);
 // Stops the run when a reader has left a block allocated or written
 // outside what it owns.

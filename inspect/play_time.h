@@ -16,6 +16,6 @@ PlayingTime playing_time(const std::vector<uint8_t>& list, uint32_t picture_coun
                          const std::vector<std::optional<uint64_t>>& clip_ms);
 
 // The most list entries and wait units followed before giving up.
-constexpr uint64_t PLAY_TIME_WORK_LIMIT = 200'000'000;
+constexpr uint64_t PLAY_TIME_WORK_LIMIT = 20'000'000;
 
 }  // namespace inspect

@@ -42,6 +42,14 @@ TEST_P(PlayTime, IsTheSumOfTheWaitsAsThePlayerMakesThem) {
 
 const std::optional<uint64_t> NEVER_ENDS = std::nullopt;
 
+// A repeat of 65536 passes over 400 entries: more than the walk follows.
+std::vector<uint16_t> too_long_to_follow() {
+  std::vector<uint16_t> list = {CMD_LOOP_START, 65535};
+  list.insert(list.end(), 400, CMD_NOTHING);
+  list.insert(list.end(), {CMD_LOOP_END, CMD_END});
+  return list;
+}
+
 const Case CASES[] = {
     {"pictures only go round for ever", {0, 1, 2}, 3, {}, Ending::ENDLESS, 0},
     {"a list of commands alone goes round for ever", {CMD_KEYS_OFF}, 1, {}, Ending::ENDLESS, 0},
@@ -120,6 +128,7 @@ const Case CASES[] = {
      Ending::ENDS,
      100},
     {"a chain without its zero word does nothing", {0, CMD_CHAIN, 'N'}, 1, {}, Ending::ENDLESS, 0},
+    {"a list too long to follow has no known end", too_long_to_follow(), 1, {}, Ending::UNKNOWN, 0},
     {"an end after a cut command is still reached",
      {0, CMD_END, CMD_WAIT},
      1,
