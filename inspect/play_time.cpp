@@ -112,6 +112,11 @@ class Walk {
     work_ += c.last - c_.index;
     c_.index = c.last;
     if (!c.complete) return false;
+    int speed_step = 0;
+    if (speed_command_step(code, speed_step)) {
+      change_speed(speed_step);
+      return false;
+    }
     switch (code) {
       case CMD_WAIT_KEY:
         result_.waits_for_key = true;
@@ -139,21 +144,6 @@ class Walk {
         start_clip(c.operands[0]);
         c_.looping_clip = NO_CLIP;
         break;
-      case CMD_SPEED_DEFAULT:
-        change_speed(SPEED_TO_DEFAULT);
-        break;
-      case CMD_SPEED_SLOWEST:
-        change_speed(SPEED_TO_SLOWEST);
-        break;
-      case CMD_SPEED_FASTEST:
-        change_speed(SPEED_TO_FASTEST);
-        break;
-      case CMD_SPEED_SLOWER:
-        change_speed(SPEED_SLOWER);
-        break;
-      case CMD_SPEED_FASTER:
-        change_speed(SPEED_FASTER);
-        break;
       case CMD_WAIT_SOUND:
         if (!wait_sound()) {
           finish(Ending::UNKNOWN);
@@ -179,7 +169,7 @@ class Walk {
         c_.loop_position = c_.index;
         c_.loop_count = c.operands[0];
         break;
-      default:  // drawing, placement and keys take no time
+      default:  // drawing, placement, keys and speed take no time
         break;
     }
     return false;

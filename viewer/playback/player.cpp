@@ -120,6 +120,11 @@ void wait_sound() {
 }
 
 void run_command(PlayerState& s, uint16_t code) {
+  int speed_step = 0;
+  if (speed_command_step(code, speed_step)) {
+    change_speed(speed_step);
+    return;
+  }
   uint16_t op[MAX_COMMAND_OPERANDS] = {};
   switch (code) {
     case CMD_STOP_VERTICAL:
@@ -201,21 +206,6 @@ void run_command(PlayerState& s, uint16_t code) {
       if (take_operands(s, op)) {
         fill_screen_rect(op[0], op[1], op[2], op[3], static_cast<uint8_t>(op[4] & LOW_BYTE));
       }
-      break;
-    case CMD_SPEED_DEFAULT:
-      change_speed(SPEED_TO_DEFAULT);
-      break;
-    case CMD_SPEED_SLOWEST:
-      change_speed(SPEED_TO_SLOWEST);
-      break;
-    case CMD_SPEED_FASTEST:
-      change_speed(SPEED_TO_FASTEST);
-      break;
-    case CMD_SPEED_SLOWER:
-      change_speed(SPEED_SLOWER);
-      break;
-    case CMD_SPEED_FASTER:
-      change_speed(SPEED_FASTER);
       break;
     case CMD_WAIT_SOUND:
       wait_sound();

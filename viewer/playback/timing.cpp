@@ -1,5 +1,6 @@
 #include "viewer/playback/timing.h"
 
+#include "common/format/animation_format.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/delay.h"
 
@@ -72,4 +73,26 @@ void change_speed(int step) {
   // The settings file may have left an index outside the table.
   if (timing.speed_index > SLOWEST_SPEED_INDEX) timing.speed_index = SLOWEST_SPEED_INDEX;
   timing.speed_value = SPEED_TABLE[timing.speed_index];
+}
+
+bool speed_command_step(uint16_t code, int& step) {
+  switch (code) {
+    case CMD_SPEED_DEFAULT:
+      step = SPEED_TO_DEFAULT;
+      return true;
+    case CMD_SPEED_SLOWEST:
+      step = SPEED_TO_SLOWEST;
+      return true;
+    case CMD_SPEED_FASTEST:
+      step = SPEED_TO_FASTEST;
+      return true;
+    case CMD_SPEED_SLOWER:
+      step = SPEED_SLOWER;
+      return true;
+    case CMD_SPEED_FASTER:
+      step = SPEED_FASTER;
+      return true;
+    default:
+      return false;
+  }
 }

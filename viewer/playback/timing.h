@@ -27,3 +27,6 @@ constexpr int SPEED_TO_DEFAULT = 0;
 constexpr int SPEED_SLOWER = 1;
 constexpr int SPEED_TO_SLOWEST = 2;
 void change_speed(int step);
+// The change_speed step of a speed command of the frame list; false for
+// every other code.
+bool speed_command_step(uint16_t code, int& step);
