@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/fuzz_machine.h"
-#include "inspect/inspect_film.h"
-#include "inspect/reports.h"
+#include "programs/inspect/inspect_film.h"
+#include "programs/inspect/reports.h"
 #include "viewer/anim/loader.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/inspect_film.h"
-#include "inspect/reports.h"
+#include "programs/inspect/inspect_film.h"
+#include "programs/inspect/reports.h"
 
 namespace {
 

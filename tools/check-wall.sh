@@ -29,7 +29,7 @@ headers+='|spawn\.h|pthread\.h|dlfcn\.h|chrono|thread|ctime|time\.h|fstream|file
 headers+='|random|SDL[^>]*|png\.h'
 
 mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!:platform/host/**' ':!:programs/**' \
-  ':!:tests/**' ':!:tools/**' ':!:bench/**' ':!:fuzz/**' ':!:inspect/**')
+  ':!:tests/**' ':!:tools/**' ':!:bench/**' ':!:fuzz/**')
 [ ${#files[@]} -eq 0 ] && exit 0
 
 # Comments and string literals are blanked first, so that neither a comment

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/format/animation_format.h"
-#include "inspect/inspect_film.h"
-#include "inspect/reports.h"
+#include "programs/inspect/inspect_film.h"
+#include "programs/inspect/reports.h"
 #include "tests/inspect/inspect_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "inspect/inspect_film.h"
+#include "programs/inspect/inspect_film.h"
 #include "tests/support/e2e/host_files.h"
 
 std::vector<uint16_t> run_words(const std::string& text) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/film_report.h"
+#include "programs/inspect/film_report.h"
 #include "tests/support/e2e/temp_folder.h"
 #include "tools/zmwriter/zm_writer.h"
 

@@ -1,5 +1,5 @@
 // The JSON text is valid whatever a film or a file name holds.
-#include "inspect/json_writer.h"
+#include "programs/inspect/json_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The playing time at the default speed, walked as the player walks the list.
-#include "inspect/play_time.h"
+#include "programs/inspect/play_time.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/format/animation_format.h"
-#include "inspect/play_time.h"
+#include "programs/inspect/play_time.h"
 #include "tests/playback/playback_fixture.h"
 #include "viewer/playback/player.h"
 #include "viewer/playback/timing.h"

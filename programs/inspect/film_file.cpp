@@ -1,4 +1,4 @@
-#include "inspect/film_file.h"
+#include "programs/inspect/film_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "inspect/frame_listing.h"
+#include "programs/inspect/frame_listing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "common/format/frame_commands.h"
-#include "inspect/text_forms.h"
+#include "programs/inspect/text_forms.h"
 #include "viewer/playback/player.h"
 
 namespace inspect {

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "inspect/reports.h"
-#include "inspect/text_forms.h"
-#include "inspect/voice_summary.h"
+#include "programs/inspect/reports.h"
+#include "programs/inspect/text_forms.h"
+#include "programs/inspect/voice_summary.h"
 
 namespace inspect {
 

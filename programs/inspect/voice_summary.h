@@ -3,8 +3,8 @@
 // the rate and packing of its sound, and how long the whole chain plays.
 #include <cstdint>
 
-#include "inspect/film_file.h"
-#include "inspect/film_report.h"
+#include "programs/inspect/film_file.h"
+#include "programs/inspect/film_report.h"
 
 namespace inspect {
 

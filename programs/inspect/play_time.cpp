@@ -1,9 +1,9 @@
-#include "inspect/play_time.h"
+#include "programs/inspect/play_time.h"
 
 #include <limits>
 
 #include "common/format/frame_commands.h"
-#include "inspect/frame_listing.h"
+#include "programs/inspect/frame_listing.h"
 #include "viewer/playback/timing.h"
 
 namespace inspect {

@@ -3,7 +3,7 @@
 #include "converters/frame_codes.h"
 #include "converters/old_formats.h"
 #include "converters/zmconv12/v1_to_v2.h"
-#include "inspect/film_parts.h"
+#include "programs/inspect/film_parts.h"
 
 namespace inspect {
 

@@ -1,11 +1,11 @@
-#include "inspect/inspect_film.h"
+#include "programs/inspect/inspect_film.h"
 
 #include <memory>
 
 #include "common/format/animation_format.h"
-#include "inspect/film_parts.h"
-#include "inspect/frame_listing.h"
-#include "inspect/play_time.h"
+#include "programs/inspect/film_parts.h"
+#include "programs/inspect/frame_listing.h"
+#include "programs/inspect/play_time.h"
 
 namespace inspect {
 

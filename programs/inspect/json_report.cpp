@@ -1,8 +1,8 @@
 #include "common/format/animation_format.h"
-#include "inspect/json_writer.h"
-#include "inspect/reports.h"
-#include "inspect/text_forms.h"
-#include "inspect/voice_summary.h"
+#include "programs/inspect/json_writer.h"
+#include "programs/inspect/reports.h"
+#include "programs/inspect/text_forms.h"
+#include "programs/inspect/voice_summary.h"
 #include "viewer/sound/voice_blocks.h"
 
 namespace inspect {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "inspect/film_report.h"
+#include "programs/inspect/film_report.h"
 
 namespace inspect {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/film_report.h"
+#include "programs/inspect/film_report.h"
 
 namespace inspect {
 

@@ -1,4 +1,4 @@
-#include "inspect/text_forms.h"
+#include "programs/inspect/text_forms.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "common/format/animation_format.h"
 #include "common/format/frame_commands.h"
-#include "inspect/film_parts.h"
-#include "inspect/voice_summary.h"
+#include "programs/inspect/film_parts.h"
+#include "programs/inspect/voice_summary.h"
 
 namespace inspect {
 

@@ -2,7 +2,7 @@
 // Reads one film of any version, as far as it can be read, into a report.
 #include <string>
 
-#include "inspect/film_report.h"
+#include "programs/inspect/film_report.h"
 
 namespace inspect {
 

@@ -1,4 +1,4 @@
-#include "inspect/json_writer.h"
+#include "programs/inspect/json_writer.h"
 
 #include <cstdio>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "inspect/film_file.h"
-#include "inspect/film_report.h"
+#include "programs/inspect/film_file.h"
+#include "programs/inspect/film_report.h"
 
 namespace inspect {
 

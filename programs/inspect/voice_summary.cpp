@@ -1,4 +1,4 @@
-#include "inspect/voice_summary.h"
+#include "programs/inspect/voice_summary.h"
 
 #include <cmath>
 
