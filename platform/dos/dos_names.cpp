@@ -35,7 +35,10 @@ std::string make_alias(const std::string& host_name, const std::set<std::string>
   std::string ext = dot == std::string::npos ? "" : alias_part(s.substr(dot + 1)).substr(0, 3);
   if (stem.empty()) stem = "_";
   stem.resize(std::min<size_t>(stem.size(), 8));
-  unsigned& n = next[stem + "." + ext];
+  // Every candidate keeps at most the stem's first six letters, so stems
+  // that share them share one count: a folder of names alike in their
+  // first six letters costs one try a name, not one a name before it.
+  unsigned& n = next[stem.substr(0, 6) + "." + ext];
   for (n = std::max(n, 1u);; ++n) {
     std::string suffix = "~" + std::to_string(n);
     std::string candidate = stem.substr(0, 8 - suffix.size()) + suffix;

@@ -1,6 +1,7 @@
 // 8.3 names, aliases for host names that do not fit, wildcard matching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,6 +150,23 @@ TEST(DosNames, AliasNumbersPastNineShortenTheName) {
   EXPECT_EQ(dos[8], "ANIMAT~9");
   EXPECT_EQ(dos[9], "ANIMA~10");
   EXPECT_EQ(dos[10], "ANIMA~11");
+}
+
+// Stems that differ only past their sixth letter meet in one run of
+// numbers, as runtime folders of one program do ("pulse-Xk3…", "pulse-9Qa…").
+TEST(DosNames, StemsAlikeInSixLettersShareOneRunOfNumbers) {
+  std::vector<std::string> hosts;
+  for (char c = 'a'; c <= 'l'; ++c) hosts.push_back(std::string("pulse-") + c + "q7xz");
+  hosts.push_back("pulse-a-second");  // an 8-letter stem met before
+  std::vector<std::string> dos;
+  dos_assign_names("/runtime", hosts, dos);
+  std::vector<std::string> want;
+  for (int n = 1; n <= 13; ++n)
+    want.push_back(n < 10 ? "PULSE-~" + std::to_string(n) : "PULSE~" + std::to_string(n));
+  std::sort(dos.begin(), dos.end(), [](const std::string& a, const std::string& b) {
+    return std::stoi(a.substr(a.find('~') + 1)) < std::stoi(b.substr(b.find('~') + 1));
+  });
+  EXPECT_EQ(dos, want);
 }
 
 TEST(DosNames, AnAliasStaysWhileOtherNamesComeAndGo) {
