@@ -46,6 +46,8 @@ struct AudioOut {
   std::unique_ptr<AudioDevice> device;
   std::unique_ptr<WavFile> wav;
   std::unique_ptr<DspOutFile> dsp_file;
+  AudioSampleSink sink = nullptr;
+  void* sink_context = nullptr;
   std::vector<int16_t> samples;
   EventId pump_event = 0;
   uint64_t pumps = 0;
@@ -80,7 +82,7 @@ void dsp_samples(void* context, const DspSample* samples, size_t count) {
   }
 }
 
-bool mixing(const AudioOut& out) { return out.device || out.wav; }
+bool mixing(const AudioOut& out) { return out.device || out.wav || out.sink != nullptr; }
 
 // Everything sounded up to the present, to the device and the files.
 void render_to_now(AudioOut& out) {
@@ -90,6 +92,8 @@ void render_to_now(AudioOut& out) {
   out.samples.clear();
   out.mixer.render(clock_now(), out.samples);
   if (out.wav) out.wav->append(out.samples.data(), out.samples.size());
+  if (out.sink != nullptr && !out.samples.empty())
+    out.sink(out.sink_context, out.samples.data(), out.samples.size());
   if (out.device) {
     size_t made = out.samples.size();
     size_t late = made > STALE_AFTER ? made - out.queue_target : 0;
@@ -152,8 +156,12 @@ void detach(AudioOut& out) {
 bool audio_out_start(const AudioOutOptions& options, std::string& error, std::string& warning) {
   if (g_out) detach(*g_out);
   g_out.reset();
-  if (!options.device && options.wav_path.empty() && options.dsp_path.empty()) return true;
+  if (!options.device && options.wav_path.empty() && options.dsp_path.empty() &&
+      options.sink == nullptr)
+    return true;
   auto out = std::make_unique<AudioOut>();
+  out->sink = options.sink;
+  out->sink_context = options.sink_context;
   if (!options.wav_path.empty()) {
     out->wav = std::make_unique<WavFile>();
     if (!out->wav->open(options.wav_path, WAV_FORMAT, error)) return false;

@@ -8,12 +8,20 @@
 // In real time the device's queue keeps the pace: short and bounded, filled
 // from machine time; when it runs long the clock waits for it, when it runs
 // short the clock catches up, so no sample is ever dropped.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+// Handed each stretch of 48 kHz mono samples as it is made, in order from
+// switch-on: for a program that records the sound its own way.
+using AudioSampleSink = void (*)(void* context, const int16_t* samples, size_t count);
 
 struct AudioOutOptions {
   bool device = false;
   std::string wav_path;  // empty: no file
   std::string dsp_path;  // every DSP sample, raw; empty: no file
+  AudioSampleSink sink = nullptr;
+  void* sink_context = nullptr;
 };
 
 // Starts the sound of a freshly booted machine. False with a one-line

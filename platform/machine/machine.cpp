@@ -1,6 +1,7 @@
 #include "platform/machine/machine.h"
 
 #include "platform/machine/cpu.h"
+#include "platform/machine/delay.h"
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
@@ -16,6 +17,7 @@ void machine_boot(const MachineConfig& config) {
   mem_clear_all();
   heap_reset(config.heap_kb);
   port_release_all();
+  delay_observe(nullptr, nullptr);
 }
 
 const MachineConfig& machine_config() { return g_config; }

@@ -1,0 +1,427 @@
+#include "platform/host/export/export_main.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/format/animation_format.h"
+#include "platform/audio/wav_format.h"
+#include "platform/host/export/export_options.h"
+#include "platform/host/export/film_course.h"
+#include "platform/host/export/film_folder.h"
+#include "platform/host/export/film_run.h"
+#include "platform/host/export/gif_writer.h"
+#include "platform/host/export/output_file.h"
+#include "platform/host/export/png_file.h"
+#include "platform/host/export/progress.h"
+#include "platform/host/export/video_writer.h"
+#include "viewer/anim/load_status.h"
+#include "viewer/textui/messages.h"
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr const char* VERSION = ZM_PROJECT_VERSION;
+constexpr int SAMPLE_RATE = 48000;
+
+Nanos seconds_to_ns(double s) { return static_cast<Nanos>(std::llround(s * NS_PER_S)); }
+
+// The first sample at or after machine time t (sample n lies at n / rate).
+uint64_t sample_at(Nanos t) {
+  // Whole seconds apart first, so the product stays in range for any run.
+  uint64_t seconds = static_cast<uint64_t>(t / NS_PER_S);
+  uint64_t rest = static_cast<uint64_t>(t % NS_PER_S);
+  return seconds * SAMPLE_RATE + (rest * SAMPLE_RATE + NS_PER_S - 1) / NS_PER_S;
+}
+
+// Everything an export hears and sees goes through one of these.
+class Export : public FilmObserver {
+ public:
+  virtual bool begin(std::string& error) = 0;
+  // After the run: the file completed (and renamed into place).
+  virtual bool end(const FilmRunResult& run, std::string& error) = 0;
+  void set_progress(Progress* p) { progress_ = p; }
+  bool keep_going() override { return ok_; }
+
+ protected:
+  void played(Nanos at) {
+    if (progress_ != nullptr && started_) progress_->show(at - start_);
+  }
+  bool started_ = false;
+  Nanos start_ = 0;
+  bool ok_ = true;
+  Progress* progress_ = nullptr;
+};
+
+class VideoExport : public Export {
+ public:
+  VideoExport(const std::string& path, const VideoSettings& settings)
+      : path_(path), settings_(settings) {}
+  bool begin(std::string& error) override {
+    return file_.begin(path_, error) && writer_.open(file_.descriptor(), settings_, error);
+  }
+  void picture(const ShownPicture& shown) override {
+    if (!started_) {
+      started_ = true;
+      start_ = shown.at;
+      first_sample_ = sample_at(shown.at);
+    }
+    ok_ = ok_ && writer_.picture(shown.frame->pixels, shown.frame->width, shown.frame->height,
+                                 shown.at - start_);
+    played(shown.at);
+  }
+  void sound(const int16_t* samples, size_t count) override {
+    uint64_t first = heard_;
+    heard_ += count;
+    if (!started_ || heard_ <= first_sample_) return;
+    size_t skip = first < first_sample_ ? static_cast<size_t>(first_sample_ - first) : 0;
+    ok_ = ok_ && writer_.sound(samples + skip, count - skip);
+  }
+  bool end(const FilmRunResult& run, std::string& error) override {
+    if (!writer_.finish(run.end - start_, error)) return false;
+    return file_.commit(error);
+  }
+
+ private:
+  std::string path_;
+  VideoSettings settings_;
+  OutputFile file_;
+  VideoWriter writer_;
+  uint64_t heard_ = 0, first_sample_ = 0;
+};
+
+class WavExport : public Export {
+ public:
+  explicit WavExport(const std::string& path) : path_(path) {}
+  bool begin(std::string& error) override {
+    if (!file_.begin(path_, error)) return false;
+    auto header = wav_header(FORMAT, 0);
+    return write_all(header.data(), header.size(), error);
+  }
+  void picture(const ShownPicture& shown) override {
+    if (!started_) {
+      started_ = true;
+      start_ = shown.at;
+    }
+    played(shown.at);
+  }
+  void sound(const int16_t* samples, size_t count) override {
+    size_t room = (WAV_MAX_DATA_BYTES - bytes_) / sizeof(int16_t);
+    size_t n = count < room ? count : room;
+    std::string error;
+    // WAV data is little-endian, as this machine's samples are.
+    ok_ = ok_ && write_all(samples, n * sizeof(int16_t), error);
+    if (!ok_ && failure_.empty()) failure_ = error;
+    bytes_ += static_cast<uint32_t>(n * sizeof(int16_t));
+  }
+  bool end(const FilmRunResult&, std::string& error) override {
+    if (!failure_.empty()) {
+      error = failure_;
+      return false;
+    }
+    auto header = wav_header(FORMAT, bytes_);
+    if (pwrite(file_.descriptor(), header.data(), header.size(), 0) !=
+        static_cast<ssize_t>(header.size())) {
+      error = "cannot write '" + path_ + "'";
+      return false;
+    }
+    return file_.commit(error);
+  }
+
+ private:
+  static constexpr WavFormat FORMAT{SAMPLE_RATE, 1, 16};
+  bool write_all(const void* data, size_t size, std::string& error) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+      ssize_t n = write(file_.descriptor(), p, size);
+      if (n <= 0) {
+        error = "cannot write '" + path_ + "': " + std::strerror(errno);
+        return false;
+      }
+      p += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  std::string path_;
+  OutputFile file_;
+  uint32_t bytes_ = 0;
+  std::string failure_;
+};
+
+class GifExport : public Export {
+ public:
+  GifExport(const std::string& path, int width, int height, const DacColour* palette, bool loops)
+      : path_(path), width_(width), height_(height), loops_(loops) {
+    std::memcpy(palette_, palette, sizeof palette_);
+  }
+  bool begin(std::string& error) override {
+    return file_.begin(path_, error) &&
+           writer_.open(file_.descriptor(), width_, height_, palette_, loops_, error);
+  }
+  void picture(const ShownPicture& shown) override {
+    if (!started_) {
+      started_ = true;
+      start_ = shown.at;
+    }
+    ok_ = ok_ && writer_.picture(shown.indices, shown.dac, shown.at - start_);
+    played(shown.at);
+  }
+  void sound(const int16_t*, size_t) override {}
+  bool end(const FilmRunResult& run, std::string& error) override {
+    return writer_.finish(run.end - start_, error) && file_.commit(error);
+  }
+
+ private:
+  std::string path_;
+  int width_, height_;
+  bool loops_;
+  DacColour palette_[DAC_COLOURS]{};
+  OutputFile file_;
+  GifWriter writer_;
+};
+
+class PngExport : public Export {
+ public:
+  PngExport(const ExportOptions& o) : options_(o) {}
+  bool begin(std::string&) override { return true; }
+  void picture(const ShownPicture& shown) override {
+    if (!started_) {
+      started_ = true;
+      start_ = shown.at;
+    }
+    played(shown.at);
+    std::vector<uint32_t> rgb(
+        shown.frame->pixels,
+        shown.frame->pixels + static_cast<size_t>(shown.frame->width) * shown.frame->height);
+    if (options_.frames) {
+      if (!seen_.empty() && rgb == seen_) return;
+      seen_ = rgb;
+      std::string error;
+      ok_ = ok_ && write_one(numbered(++count_), rgb, error);
+      if (!ok_ && failure_.empty()) failure_ = error;
+      return;
+    }
+    Shot shot{
+        shown.at, std::move(rgb),
+        std::vector<uint8_t>(shown.indices, shown.indices + GRAPHICS_WIDTH * GRAPHICS_HEIGHT)};
+    if (options_.at_s) {
+      // The picture shown at the moment asked for: the last that came by then.
+      if (shown.at - start_ <= seconds_to_ns(*options_.at_s) || !chosen_) chosen_ = std::move(shot);
+      return;
+    }
+    shots_after_title_.push_back(std::move(shot));
+    if (shots_after_title_.size() > MAX_HELD) shots_after_title_.erase(shots_after_title_.begin());
+  }
+  void sound(const int16_t*, size_t) override {}
+  bool end(const FilmRunResult& run, std::string& error) override {
+    if (options_.frames) {
+      if (!failure_.empty()) {
+        error = failure_;
+        remove_written();
+        return false;
+      }
+      return true;
+    }
+    const Shot* pick = nullptr;
+    if (options_.at_s) {
+      if (chosen_) pick = &*chosen_;
+    } else {
+      // The first picture after the title sequence: the first that differs
+      // from the screen as the film's colours came in.
+      for (const Shot& s : shots_after_title_) {
+        if (!run.title_ended || s.at <= run.title_end) continue;
+        if (s.indices != run.title_end_indices) {
+          pick = &s;
+          break;
+        }
+      }
+      if (pick == nullptr && !shots_after_title_.empty()) pick = &shots_after_title_.back();
+    }
+    if (pick == nullptr) {
+      error = "no picture was shown";
+      return false;
+    }
+    return write_one(options_.out, pick->rgb, error);
+  }
+
+ private:
+  struct Shot {
+    Nanos at = 0;
+    std::vector<uint32_t> rgb;
+    std::vector<uint8_t> indices;
+  };
+  // Pictures kept while looking for the first after the title: the title's
+  // own frames and the playback's first few are far fewer.
+  static constexpr size_t MAX_HELD = 4096;
+
+  std::string numbered(int n) const {
+    std::string base = options_.out.substr(0, options_.out.size() - 4);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%04d", n);
+    return base + suffix + options_.out.substr(options_.out.size() - 4);
+  }
+  bool write_one(const std::string& path, const std::vector<uint32_t>& rgb, std::string& error) {
+    int w = options_.width != 0 ? options_.width : GRAPHICS_WIDTH;
+    int h = options_.height != 0 ? options_.height : GRAPHICS_HEIGHT;
+    std::vector<uint32_t> scaled(static_cast<size_t>(w) * h);
+    block_scale_rgb(rgb, scaled, w, h);
+    OutputFile file;
+    if (!file.begin(path, error)) return false;
+    if (!write_png_to(file.descriptor(), scaled.data(), w, h)) {
+      error = "cannot write '" + path + "'";
+      return false;
+    }
+    if (!file.commit(error)) return false;
+    written_.push_back(path);
+    return true;
+  }
+  static void block_scale_rgb(const std::vector<uint32_t>& rgb, std::vector<uint32_t>& out, int w,
+                              int h);
+  void remove_written() {
+    for (const std::string& p : written_) unlink(p.c_str());
+    written_.clear();
+  }
+  ExportOptions options_;
+  std::vector<uint32_t> seen_;
+  int count_ = 0;
+  std::optional<Shot> chosen_;
+  std::vector<Shot> shots_after_title_;
+  std::vector<std::string> written_;
+  std::string failure_;
+};
+
+}  // namespace
+
+#include "platform/host/export/block_scale.h"
+
+void PngExport::block_scale_rgb(const std::vector<uint32_t>& rgb, std::vector<uint32_t>& out, int w,
+                                int h) {
+  block_scale(rgb.data(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, out.data(), w, h);
+}
+
+namespace {
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "zm-export: %s\nTry 'zm-export --help' for more information.\n",
+               message.c_str());
+  return EXIT_USAGE;
+}
+
+int failed(const std::string& message) {
+  std::fprintf(stderr, "zm-export: %s\n", message.c_str());
+  return EXIT_FAILED;
+}
+
+void film_palette(const std::string& film, DacColour* out) {
+  for (int i = 0; i < DAC_COLOURS; ++i) {
+    size_t at = HDR_PALETTE + 3 * static_cast<size_t>(i);
+    auto c = [&](size_t k) -> uint8_t {
+      if (at + k >= film.size()) return 0;
+      return static_cast<uint8_t>(static_cast<uint8_t>(film[at + k]) & DAC_COMPONENT_MASK);
+    };
+    out[i] = DacColour{c(0), c(1), c(2)};
+  }
+}
+
+std::unique_ptr<Export> make_export(const ExportOptions& o, const std::string& film, bool loops) {
+  switch (o.kind) {
+    case OutputKind::MP4:
+    case OutputKind::MKV:
+    case OutputKind::WEBM: {
+      VideoSettings v;
+      v.kind = o.kind;
+      if (o.width != 0) {
+        v.width = o.width;
+        v.height = o.height;
+      }
+      v.lossless = o.lossless;
+      v.sound = o.sound != SoundChoice::NONE;
+      v.threads = o.threads;
+      return std::make_unique<VideoExport>(o.out, v);
+    }
+    case OutputKind::GIF: {
+      DacColour palette[DAC_COLOURS];
+      film_palette(film, palette);
+      return std::make_unique<GifExport>(o.out, o.width != 0 ? o.width : GRAPHICS_WIDTH,
+                                         o.height != 0 ? o.height : GRAPHICS_HEIGHT, palette,
+                                         loops);
+    }
+    case OutputKind::PNG:
+      return std::make_unique<PngExport>(o);
+    case OutputKind::WAV:
+      return std::make_unique<WavExport>(o.out);
+  }
+  return nullptr;
+}
+
+int run_export(const ExportOptions& o) {
+  FilmFolder folder;
+  std::string error;
+  if (!folder.create(error)) return failed(error);
+  auto load_failure = [&](uint8_t status) {
+    return failed(o.film + ": " + status_message(LANGUAGE_ENGLISH, status));
+  };
+  uint8_t status = folder.copy_film(o.film);
+  if (status != LOAD_OK) return load_failure(status);
+  uint8_t version = folder.film_version();
+  if (version == ZM_VERSION_1 || version == ZM_VERSION_2) convert_film(folder.path(), version);
+  status = probe_film(folder.path());
+  if (status != LOAD_OK) return load_failure(status);
+  if (!o.title && !folder.clear_title()) return failed("cannot prepare the film");
+  if (!folder.write_settings(o.speed, o.sound)) return failed("cannot prepare the film");
+  std::string film;
+  if (!folder.read_film(film)) return failed("cannot prepare the film");
+
+  FilmCourse course = film_course(film);
+  FilmRunOptions run;
+  run.folder = folder.path();
+  run.card = o.sound == SoundChoice::CARD ? SoundCardChoice::SOUND_BLASTER : SoundCardChoice::OFF;
+  if (o.duration_s)
+    run.duration = seconds_to_ns(*o.duration_s);
+  else if (course.ending != FilmEnding::ENDS)
+    run.duration = seconds_to_ns(EXPORT_DURATION_DEFAULT_S);
+  if (course.ending == FilmEnding::LOOPS && course.waits_to_pass_end > 0)
+    run.cut_at_wait = course.waits_to_pass_end;
+  run.to_switch_off = o.kind == OutputKind::WAV;
+
+  std::unique_ptr<Export> out = make_export(o, film, course.ending == FilmEnding::LOOPS);
+  if (!out->begin(error)) return failed(error);
+  Progress progress(o.progress, run.duration ? *run.duration : 0);
+  out->set_progress(&progress);
+  FilmRunResult result = run_film(run, *out);
+  if (int signal_number = export_interrupted(); signal_number != 0) {
+    out.reset();
+    folder.remove();
+    end_by_signal(signal_number);
+  }
+  if (!result.shown) return failed(o.film + ": nothing was shown");
+  if (!out->end(result, error)) return failed(error);
+  return 0;
+}
+
+}  // namespace
+
+int export_main(int argc, char** argv) {
+  ExportOptions o;
+  std::string error;
+  if (!parse_export_options(argc, argv, o, error)) return refuse(error);
+  if (o.help) {
+    std::fputs(export_usage(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("zm-export %s\n", VERSION);
+    return 0;
+  }
+  install_export_signal_cleanup();
+  return run_export(o);
+}

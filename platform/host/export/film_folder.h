@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/host_only.h"
+// The export's own drive: a private temporary folder that holds a copy of
+// the film (as FILM.ZM, whatever its name) and the viewer's settings for the
+// run. The user's file is only read, once; old versions are converted in the
+// copy; the folder goes with everything in it when the export ends.
+#include <cstdint>
+#include <string>
+
+#include "platform/host/export/export_options.h"
+
+constexpr const char* FILM_DOS_PATH = "C:\\FILM.ZM";
+constexpr const char* FILM_HOST_NAME = "FILM.ZM";
+// The largest film taken: every picture of the format at full size, with
+// room for its clips.
+constexpr uint64_t FILM_MAX_BYTES = uint64_t{256} << 20;
+
+class FilmFolder {
+ public:
+  FilmFolder() = default;
+  ~FilmFolder() { remove(); }
+  FilmFolder(const FilmFolder&) = delete;
+  FilmFolder& operator=(const FilmFolder&) = delete;
+
+  // Makes the folder. False with a one-line `error`.
+  bool create(std::string& error);
+  // Copies the user's film in. 0, or the viewer's load status that says why
+  // it cannot be (not found, an error in the file, a device error).
+  uint8_t copy_film(const std::string& host_path);
+  // The settings a run of the viewer starts with: its defaults, with the
+  // speed and the sound device asked for.
+  bool write_settings(uint8_t speed, SoundChoice sound);
+  // The film's first byte (its version), or 0.
+  uint8_t film_version() const;
+  // The film's whole contents as they stand in the folder.
+  bool read_film(std::string& bytes) const;
+  // Clears the title in the copy, so the viewer shows no title sequence.
+  bool clear_title();
+  const std::string& path() const { return path_; }
+  void remove();
+
+ private:
+  std::string path_;
+};

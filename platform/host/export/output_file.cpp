@@ -1,0 +1,146 @@
+#include "platform/host/export/output_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Paths a signal handler may remove: fixed buffers, as it can only unlink.
+constexpr int MAX_TEMPORARIES = 4;
+constexpr size_t PATH_CAPACITY = 4096;
+struct CleanupTable {
+  char temporaries[MAX_TEMPORARIES][PATH_CAPACITY];
+  volatile sig_atomic_t used[MAX_TEMPORARIES];
+};
+CleanupTable g_cleanup;
+
+int remember(const std::string& path) {
+  if (path.size() >= PATH_CAPACITY) return -1;
+  for (int i = 0; i < MAX_TEMPORARIES; ++i)
+    if (!g_cleanup.used[i]) {
+      std::memcpy(g_cleanup.temporaries[i], path.c_str(), path.size() + 1);
+      g_cleanup.used[i] = 1;
+      return i;
+    }
+  return -1;
+}
+
+void forget(const std::string& path) {
+  for (int i = 0; i < MAX_TEMPORARIES; ++i)
+    if (g_cleanup.used[i] && path == g_cleanup.temporaries[i]) g_cleanup.used[i] = 0;
+}
+
+volatile sig_atomic_t g_signal = 0;
+
+// Only what a handler may do: the temporaries go at once (a second signal
+// must not find them), the rest of the clean-up is the export's own, when it
+// next looks (export_interrupted).
+void on_signal(int number) {
+  for (int i = 0; i < MAX_TEMPORARIES; ++i)
+    if (g_cleanup.used[i]) unlink(g_cleanup.temporaries[i]);
+  if (g_signal != 0) {
+    signal(number, SIG_DFL);
+    raise(number);
+  }
+  g_signal = number;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool OutputFile::begin(const std::string& path, std::string& error) {
+  abandon();
+  std::string name = name_of(path);
+  if (name.empty() || name == "." || name == "..") {
+    error = "cannot write '" + path + "': not a file name";
+    return false;
+  }
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = "cannot write '" + path + "': it is a folder";
+    return false;
+  }
+  std::string folder = folder_of(path);
+  std::string pattern = folder + "/." + name + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot write in '" + folder + "': " + std::strerror(errno);
+    return false;
+  }
+  fd_ = fd;
+  path_ = path;
+  temporary_ = buffer.data();
+  remember(temporary_);
+  // The new file is the user's, as one made by any program: umask applies.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd_, 0666 & ~mask);
+  return true;
+}
+
+bool OutputFile::commit(std::string& error) {
+  if (fd_ < 0) {
+    error = "nothing to write";
+    return false;
+  }
+  bool ok = fsync(fd_) == 0;
+  int saved = errno;
+  ok = close(fd_) == 0 && ok;
+  if (!ok && saved == 0) saved = errno;
+  fd_ = -1;
+  if (ok && rename(temporary_.c_str(), path_.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    error = "cannot write '" + path_ + "': " + std::strerror(saved);
+    unlink(temporary_.c_str());
+  }
+  forget(temporary_);
+  temporary_.clear();
+  return ok;
+}
+
+void OutputFile::abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) {
+    unlink(temporary_.c_str());
+    forget(temporary_);
+    temporary_.clear();
+  }
+}
+
+void install_export_signal_cleanup() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(number, &action, nullptr);
+}
+
+int export_interrupted() { return g_signal; }
+
+void end_by_signal(int number) {
+  constexpr int SIGNAL_STATUS_BASE = 128;
+  signal(number, SIG_DFL);
+  raise(number);
+  _exit(SIGNAL_STATUS_BASE + number);
+}

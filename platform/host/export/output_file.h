@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/host_only.h"
+// A file of the export that takes its name only when complete: written
+// under a hidden temporary name in its own folder and renamed at the end,
+// so a failed, interrupted or killed export leaves no half file under the
+// name asked for. A link or anything else standing at the name is replaced,
+// never followed or written through.
+#include <string>
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile() { abandon(); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False with a one-line `error` when the temporary cannot be made.
+  bool begin(const std::string& path, std::string& error);
+  int descriptor() const { return fd_; }
+  // Flushed to disk and renamed over `path`; the descriptor is closed.
+  bool commit(std::string& error);
+  // The temporary removed; `path` keeps what it had.
+  void abandon();
+
+ private:
+  int fd_ = -1;
+  std::string path_, temporary_;
+};
+
+// Interrupt, hang-up and termination remove every temporary still open at
+// once and are remembered, so the export stops at its next look, cleans up
+// and ends by the same signal.
+void install_export_signal_cleanup();
+// The signal that asked the export to stop, or 0.
+int export_interrupted();
+[[noreturn]] void end_by_signal(int number);

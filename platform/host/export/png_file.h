@@ -1,0 +1,7 @@
+#pragma once
+#include "platform/host_only.h"
+// One picture as an 8-bit RGB PNG into an open descriptor.
+#include <cstdint>
+
+// 0x00RRGGBB pixels; false when the file could not be written.
+bool write_png_to(int fd, const uint32_t* pixels, int width, int height);

@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/host_only.h"
+// A one-line progress bar on standard error, only when that is a terminal:
+// the film's virtual time played, against the most it may run when known.
+#include "platform/machine/clock.h"
+
+class Progress {
+ public:
+  // `total` 0: not known (a film that ends by itself).
+  Progress(bool wanted, Nanos total);
+  ~Progress();
+  void show(Nanos played);
+
+ private:
+  bool on_ = false;
+  Nanos total_ = 0;
+  Nanos next_ = 0;
+  bool drawn_ = false;
+};
