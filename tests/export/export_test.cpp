@@ -1,0 +1,361 @@
+// zm-export as a user runs it: the lossless video is, frame for frame, the
+// display of the viewer at the same virtual times; the GIF's frames and
+// delays are the film's; the WAV is what the viewer records; films that
+// cannot be played and bad command lines are said, with their statuses, and
+// leave nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/format/animation_format.h"
+#include "tests/export/export_fixture.h"
+#include "tests/support/e2e/host_files.h"
+#include "tests/support/e2e/temp_folder.h"
+#include "tests/support/e2e/window_probe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t TEST_SPEED = 3;  // 20 ms before each picture
+constexpr Nanos FRAME = NS_PER_S / 70;
+
+// Three pictures of their own colours and sizes, a text and a rectangle,
+// a wait, then the end: a few seconds of playback with a title.
+std::string small_film() {
+  zmw::AnimationV3 a;
+  a.title = "EXPORT";
+  a.pictures = {zmw::solid_picture(64, 40, 40), zmw::pattern_picture(320, 200, 7),
+                zmw::solid_picture(100, 60, 200)};
+  a.frames = {0,
+              1,
+              CMD_POSITION,
+              10,
+              20,
+              2,
+              CMD_TEXT_STYLE,
+              2,
+              3,
+              15,
+              CMD_TEXT,
+              'H',
+              'I',
+              0,
+              CMD_FILL_RECT,
+              5,
+              5,
+              60,
+              30,
+              90,
+              CMD_WAIT,
+              12,
+              0,
+              CMD_END};
+  return zmw::write_v3(a);
+}
+
+// Pictures 0 and 1 for ever: it loops without an end.
+std::string endless_film() {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(80, 50, 60), zmw::solid_picture(80, 50, 120)};
+  a.frames = {0, 1};
+  return zmw::write_v3(a);
+}
+
+class Export : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!file_exists(built_program("zm-export"))) GTEST_SKIP() << "zm-export not built";
+  }
+  // The film placed as the export places it, for a run of the viewer.
+  ViewerRun reference(const std::string& film, uint8_t speed = TEST_SPEED) {
+    make_folder(dir_.path("ref"));
+    write_file(dir_.path("ref/FILM.ZM"), film);
+    write_file(dir_.path("ref/ZMVIEW.CFG"), settings_file(speed, 1, 0));
+    return play_in_viewer(dir_.path("ref"));
+  }
+  // The files in the test folder but the reference's: what an export left.
+  std::vector<std::string> left_behind(const std::vector<std::string>& expected) {
+    std::vector<std::string> extra;
+    for (const auto& e : fs::directory_iterator(dir_.root())) {
+      std::string name = e.path().filename().string();
+      if (name == "ref" || name == "film.zm") continue;
+      bool known = false;
+      for (const std::string& x : expected) known = known || x == name;
+      if (!known) extra.push_back(name);
+    }
+    return extra;
+  }
+  TempFolder dir_;
+};
+
+// The picture of `run` shown at `at`: the last frame that started by then.
+const Picture* shown_at(const ViewerRun& run, Nanos at) {
+  const Picture* found = nullptr;
+  for (const Picture& p : run.frames)
+    if (p.at <= at) found = &p;
+  return found;
+}
+
+TEST_F(Export, LosslessVideoIsTheViewersDisplayFrameForFrame) {
+  write_file(dir_.path("film.zm"), small_film());
+  RunResult r = run_export({"--lossless", "--speed=3", "--sound=speaker", "--size=960x600",
+                            dir_.path("film.zm"), dir_.path("out.mkv")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ViewerRun ref = reference(small_film());
+  ASSERT_GT(ref.frames.size(), 10u);
+  Video v = decode_video(dir_.path("out.mkv"));
+  ASSERT_TRUE(v.ok);
+  EXPECT_EQ(v.width, 960);
+  EXPECT_EQ(v.height, 600);
+  // 960 x 600 shows at 4:3 with pixels of 5:6.
+  EXPECT_EQ(v.aspect_num * 6, v.aspect_den * 5);
+  ASSERT_GE(v.frames.size(), 2u);
+  // Each picture is the display at every frame start until the next picture
+  // (times in Matroska's milliseconds), and no change of the display is
+  // missing: the frames between two pictures show the earlier one.
+  size_t next_ref = 0;
+  for (size_t i = 0; i < v.frames.size(); ++i) {
+    Picture got = shrink(v.frames[i], 3, 3);
+    Nanos from = v.frames[i].at;
+    Nanos until = i + 1 < v.frames.size() ? v.frames[i + 1].at : ref.end;
+    int covered = 0;
+    for (; next_ref < ref.frames.size() && ref.frames[next_ref].at < until - NS_PER_MS / 2;
+         ++next_ref) {
+      const Picture& want = ref.frames[next_ref];
+      ASSERT_EQ(got.rgb, want.rgb)
+          << "frame " << i << " at " << from << " ns, display at " << want.at << " ns";
+      ++covered;
+    }
+    // The last picture repeats at the end, so the video lasts as long.
+    if (i + 1 < v.frames.size()) {
+      EXPECT_GT(covered, 0) << "frame " << i;
+    }
+  }
+  EXPECT_EQ(next_ref, ref.frames.size());
+  EXPECT_NEAR(static_cast<double>(v.frames.back().at), static_cast<double>(ref.end), NS_PER_MS);
+  EXPECT_EQ(left_behind({"out.mkv"}), std::vector<std::string>{});
+}
+
+TEST_F(Export, GifHasTheFilmsColoursFramesAndDelays) {
+  write_file(dir_.path("film.zm"), small_film());
+  RunResult r =
+      run_export({"--speed=3", "--sound=none", dir_.path("film.zm"), dir_.path("out.gif")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ViewerRun ref = reference(small_film());
+  GifMovie gif = decode_gif(dir_.path("out.gif"));
+  ASSERT_TRUE(gif.ok);
+  EXPECT_EQ(gif.width, 320);
+  EXPECT_EQ(gif.height, 200);
+  EXPECT_FALSE(gif.loops);
+  // The delays carry their rounding: the whole lasts as the film did.
+  EXPECT_EQ(gif.total_hundredths, (ref.end + 5 * NS_PER_MS) / (10 * NS_PER_MS));
+  ASSERT_GE(gif.frames.size(), 2u);
+  // Each frame, shown when its delays say, is the display then, within the
+  // two hundredths a frame lasts at least.
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    bool matches = false;
+    const auto at = static_cast<int64_t>(gif.frames[i].at);
+    const auto slack = static_cast<int64_t>(20 * NS_PER_MS);
+    for (int64_t t = at - slack; t <= at + slack && !matches;
+         t += static_cast<int64_t>(FRAME / 2)) {
+      const Picture* want = t < 0 ? nullptr : shown_at(ref, static_cast<Nanos>(t));
+      matches = want != nullptr && want->rgb == gif.frames[i].rgb;
+    }
+    EXPECT_TRUE(matches) << "frame " << i << " at " << gif.frames[i].at;
+  }
+  // The last picture of the film is the GIF's last.
+  EXPECT_EQ(gif.frames.back().rgb, ref.frames.back().rgb);
+}
+
+bool same_picture(const RgbImage& image, const Picture& p) {
+  if (image.width != p.width || image.height != p.height) return false;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (image.at(x, y) != p.rgb[static_cast<size_t>(y) * p.width + x]) return false;
+  return true;
+}
+
+TEST_F(Export, PngIsThePictureShownAtTheMomentAsked) {
+  write_file(dir_.path("film.zm"), small_film());
+  ViewerRun ref = reference(small_film());
+  ASSERT_FALSE(ref.frames.empty());
+  // The moment given, and by default the first picture after the title
+  // sequence: picture 0, the solid one, centred on the film's colour 0.
+  RunResult at = run_export(
+      {"--at=1.7", "--speed=3", "--sound=speaker", dir_.path("film.zm"), dir_.path("at.png")});
+  ASSERT_EQ(at.status, 0) << at.err;
+  RunResult first =
+      run_export({"--speed=3", "--sound=speaker", dir_.path("film.zm"), dir_.path("first.png")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  RgbImage image;
+  ASSERT_TRUE(read_png(dir_.path("at.png"), image));
+  EXPECT_TRUE(same_picture(image, *shown_at(ref, 1700 * NS_PER_MS)));
+  ASSERT_TRUE(read_png(dir_.path("first.png"), image));
+  auto palette = zmw::test_palette();
+  auto colour = [&](int i) {
+    return (uint32_t{static_cast<uint8_t>(palette[3 * i] * 4 + palette[3 * i] / 16)} << 16) |
+           (uint32_t{static_cast<uint8_t>(palette[3 * i + 1] * 4 + palette[3 * i + 1] / 16)} << 8) |
+           static_cast<uint8_t>(palette[3 * i + 2] * 4 + palette[3 * i + 2] / 16);
+  };
+  EXPECT_EQ(image.at(160, 100), colour(40));
+  EXPECT_EQ(image.at(5, 5), colour(0));
+  bool shown = false;
+  for (const Picture& p : ref.frames) shown = shown || same_picture(image, p);
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(Export, EndlessFilmStopsAfterItsFirstFullPassAndLoops) {
+  write_file(dir_.path("film.zm"), endless_film());
+  RunResult r = run_export(
+      {"--speed=8", "--sound=none", "--no-title", dir_.path("film.zm"), dir_.path("out.gif")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  GifMovie gif = decode_gif(dir_.path("out.gif"));
+  ASSERT_TRUE(gif.ok);
+  EXPECT_TRUE(gif.loops);
+  // Pictures 0 and 1, 100 ms apart: the pass ends as the second delay
+  // before picture 0 again begins, well before the 60 seconds.
+  EXPECT_GT(gif.total_hundredths, 20);
+  EXPECT_LT(gif.total_hundredths, 60);
+  // Picture 1 (colour 120 of the palette) stands last.
+  uint32_t centre = gif.frames.back().rgb[100 * 320 + 160];
+  auto palette = zmw::test_palette();
+  uint32_t want = (uint32_t{static_cast<uint8_t>(palette[360] * 4 + palette[360] / 16)} << 16) |
+                  (uint32_t{static_cast<uint8_t>(palette[361] * 4 + palette[361] / 16)} << 8) |
+                  static_cast<uint8_t>(palette[362] * 4 + palette[362] / 16);
+  EXPECT_EQ(centre, want);
+}
+
+TEST_F(Export, DurationCutsTheFilmExactly) {
+  write_file(dir_.path("film.zm"), endless_film());
+  // Cut before the end of its first pass (a third of a second).
+  RunResult r = run_export({"--duration=0.25", "--lossless", "--size=320x200", "--sound=none",
+                            dir_.path("film.zm"), dir_.path("out.mkv")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Video v = decode_video(dir_.path("out.mkv"));
+  ASSERT_TRUE(v.ok);
+  ASSERT_FALSE(v.frames.empty());
+  EXPECT_EQ(v.frames.back().at, 250 * NS_PER_MS);
+}
+
+TEST_F(Export, WavIsWhatTheViewerRecords) {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(32, 32, 9)};
+  zmw::VoiceClipBuilder clip;
+  clip.voice(156, 0, zmw::square_wave(4000, 40)).end();
+  zmw::Clip sound;
+  sound.data = clip.bytes();
+  a.clips = {sound};
+  a.frames = {CMD_SOUND_ONCE, 0, 0, CMD_WAIT_SOUND, CMD_END};
+  write_file(dir_.path("film.zm"), zmw::write_v3(a));
+  RunResult r = run_export({"--sound=speaker", dir_.path("film.zm"), dir_.path("out.wav")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The viewer itself, the film at the root of a drive that lists the same
+  // as the export's.
+  make_folder(dir_.path("view"));
+  make_folder(dir_.path("cfg/zmview"));
+  write_file(dir_.path("view/FILM.ZM"), zmw::write_v3(a));
+  write_file(dir_.path("view/ZMVIEW.CFG"), settings_file(8, 1, 0));
+  write_file(dir_.path("cfg/zmview/ZMVIEW.CFG"), settings_file(8, 1, 0));
+  RunResult v = run_program(built_program("zmview"),
+                            {"--display=none", "--audio-out=" + dir_.path("viewer.wav"),
+                             "--machine=drive=D:" + dir_.path("view"), "D:\\FILM.ZM"},
+                            dir_.path("view"), {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
+  ASSERT_EQ(v.status, 0) << v.err;
+  std::string exported = read_text(dir_.path("out.wav"));
+  std::string recorded = read_text(dir_.path("viewer.wav"));
+  ASSERT_GT(exported.size(), 44u + 48000u);
+  // Sound was made, and it is the viewer's, sample for sample.
+  EXPECT_NE(exported.substr(44).find_first_not_of('\0'), std::string::npos);
+  EXPECT_EQ(exported.size(), recorded.size());
+  EXPECT_TRUE(exported == recorded) << "the recordings differ";
+}
+
+TEST_F(Export, OldVersionsPlayWithoutTheirFileChanging) {
+  zmw::AnimationV2 v2;
+  v2.title = "OLD";
+  v2.screens = {zmw::Bytes(64000, 3), zmw::Bytes(64000, 5)};
+  v2.frames = {0, 1};
+  zmw::AnimationV1 v1;
+  v1.title = "OLDER";
+  v1.screens = {zmw::Bytes(64000, 4)};
+  v1.frames = {0, 0};
+  for (const std::string& film : {zmw::write_v2(v2), zmw::write_v1(v1)}) {
+    write_file(dir_.path("film.zm"), film);
+    RunResult r = run_export({"--duration=1", dir_.path("film.zm"), dir_.path("out.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(file_exists(dir_.path("out.png")));
+    EXPECT_EQ(read_text(dir_.path("film.zm")), film);
+  }
+}
+
+TEST_F(Export, RefusalsAndFailuresSayWhyAndLeaveNothing) {
+  write_file(dir_.path("film.zm"), small_film());
+  write_file(dir_.path("broken.zm"), std::string(ANIMATION_HEADER_SIZE, '\3'));
+  mkfifo(dir_.path("pipe.zm").c_str(), 0600);
+  const std::string film = dir_.path("film.zm");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {{film, dir_.path("out.avi")}, 2, "cannot tell the format"},
+      {{film}, 2, "FILM and OUT"},
+      {{"--speed=13", film, dir_.path("out.mp4")}, 2, "--speed"},
+      {{"--sound=loud", film, dir_.path("out.mp4")}, 2, "--sound"},
+      {{"--size=319x200", film, dir_.path("out.mp4")}, 2, "--size"},
+      {{"--at=1", film, dir_.path("out.gif")}, 2, "--at"},
+      {{"--bogus", film, dir_.path("out.mp4")}, 2, "--bogus"},
+      {{dir_.path("missing.zm"), dir_.path("out.mp4")}, 1, "FILE NOT FOUND"},
+      {{dir_.path("broken.zm"), dir_.path("out.mp4")}, 1, "ERROR IN FILE ZM"},
+      {{dir_.path("pipe.zm"), dir_.path("out.mp4")}, 1, "DEVICE ERROR"},
+      {{film, dir_.path("no/such/out.mp4")}, 1, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_export(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  fs::remove(dir_.path("pipe.zm"));
+  EXPECT_EQ(left_behind({"broken.zm"}), std::vector<std::string>{});
+}
+
+TEST_F(Export, AKilledExportLeavesNoFileAndNoTemporary) {
+  write_file(dir_.path("film.zm"), endless_film());
+  BackgroundProcess p;
+  ASSERT_TRUE(p.start({built_program("zm-export"), "--duration=600", "--no-title",
+                       dir_.path("film.zm"), dir_.path("out.mp4")},
+                      {}, dir_.path("log.txt")));
+  // Killed once its temporary is being written.
+  ASSERT_TRUE(wait_until(
+      [&] {
+        for (const auto& e : fs::directory_iterator(dir_.root()))
+          if (e.path().filename().string().rfind(".out.mp4.", 0) == 0) return true;
+        return false;
+      },
+      20));
+  p.stop();
+  EXPECT_EQ(left_behind({"log.txt"}), std::vector<std::string>{});
+}
+
+TEST_F(Export, HelpAndVersionFollowTheConventions) {
+  RunResult help = run_export({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: zm-export [OPTION]... FILM OUT\n", 0), 0u) << help.out;
+  for (const char* option : {"--speed", "--sound", "--no-title", "--duration", "--size",
+                             "--lossless", "--at", "--frames", "--threads", "--no-progress"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  RunResult version = run_export({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("zm-export ") + ZM_PROJECT_VERSION + "\n");
+}
+
+}  // namespace
