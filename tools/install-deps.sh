@@ -5,7 +5,8 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev li
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xauth tmux clang-format xdotool imagemagick
   desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl appstream
-  libxml2-utils groff man-db x11-utils nlohmann-json3-dev)
+  libxml2-utils groff man-db x11-utils nlohmann-json3-dev
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev libgif-dev ffmpeg)
 
 updated=no
 install_missing() {
