@@ -13,6 +13,7 @@
 
 #include "common/format/animation_format.h"
 #include "platform/audio/wav_format.h"
+#include "platform/host/export/block_scale.h"
 #include "platform/host/export/export_options.h"
 #include "platform/host/export/film_course.h"
 #include "platform/host/export/film_folder.h"
@@ -191,7 +192,7 @@ class GifExport : public Export {
 
 class PngExport : public Export {
  public:
-  PngExport(const ExportOptions& o) : options_(o) {}
+  explicit PngExport(const ExportOptions& o) : options_(o) {}
   bool begin(std::string&) override { return true; }
   void picture(const ShownPicture& shown) override {
     if (!started_) {
@@ -210,19 +211,28 @@ class PngExport : public Export {
       if (!ok_ && failure_.empty()) failure_ = error;
       return;
     }
-    Shot shot{
-        shown.at, std::move(rgb),
-        std::vector<uint8_t>(shown.indices, shown.indices + GRAPHICS_WIDTH * GRAPHICS_HEIGHT)};
     if (options_.at_s) {
       // The picture shown at the moment asked for: the last that came by then.
-      if (shown.at - start_ <= seconds_to_ns(*options_.at_s) || !chosen_) chosen_ = std::move(shot);
+      if (shown.at - start_ <= seconds_to_ns(*options_.at_s) || !have_pick_) {
+        pick_ = std::move(rgb);
+        have_pick_ = true;
+      }
       return;
     }
-    shots_after_title_.push_back(std::move(shot));
-    if (shots_after_title_.size() > MAX_HELD) shots_after_title_.erase(shots_after_title_.begin());
+    // The first picture after the title sequence: the first that differs
+    // from the screen as the film's colours came in; else the last one.
+    if (found_) return;
+    pick_ = std::move(rgb);
+    have_pick_ = true;
+    found_ =
+        title_over_ && std::memcmp(shown.indices, title_screen_.data(), title_screen_.size()) != 0;
+  }
+  void title_over(Nanos, const uint8_t* indices) override {
+    title_over_ = true;
+    title_screen_.assign(indices, indices + GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
   }
   void sound(const int16_t*, size_t) override {}
-  bool end(const FilmRunResult& run, std::string& error) override {
+  bool end(const FilmRunResult&, std::string& error) override {
     if (options_.frames) {
       if (!failure_.empty()) {
         error = failure_;
@@ -231,38 +241,14 @@ class PngExport : public Export {
       }
       return true;
     }
-    const Shot* pick = nullptr;
-    if (options_.at_s) {
-      if (chosen_) pick = &*chosen_;
-    } else {
-      // The first picture after the title sequence: the first that differs
-      // from the screen as the film's colours came in.
-      for (const Shot& s : shots_after_title_) {
-        if (!run.title_ended || s.at <= run.title_end) continue;
-        if (s.indices != run.title_end_indices) {
-          pick = &s;
-          break;
-        }
-      }
-      if (pick == nullptr && !shots_after_title_.empty()) pick = &shots_after_title_.back();
-    }
-    if (pick == nullptr) {
+    if (!have_pick_) {
       error = "no picture was shown";
       return false;
     }
-    return write_one(options_.out, pick->rgb, error);
+    return write_one(options_.out, pick_, error);
   }
 
  private:
-  struct Shot {
-    Nanos at = 0;
-    std::vector<uint32_t> rgb;
-    std::vector<uint8_t> indices;
-  };
-  // Pictures kept while looking for the first after the title: the title's
-  // own frames and the playback's first few are far fewer.
-  static constexpr size_t MAX_HELD = 4096;
-
   std::string numbered(int n) const {
     std::string base = options_.out.substr(0, options_.out.size() - 4);
     char suffix[16];
@@ -273,7 +259,7 @@ class PngExport : public Export {
     int w = options_.width != 0 ? options_.width : GRAPHICS_WIDTH;
     int h = options_.height != 0 ? options_.height : GRAPHICS_HEIGHT;
     std::vector<uint32_t> scaled(static_cast<size_t>(w) * h);
-    block_scale_rgb(rgb, scaled, w, h);
+    block_scale(rgb.data(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, scaled.data(), w, h);
     OutputFile file;
     if (!file.begin(path, error)) return false;
     if (!write_png_to(file.descriptor(), scaled.data(), w, h)) {
@@ -284,8 +270,6 @@ class PngExport : public Export {
     written_.push_back(path);
     return true;
   }
-  static void block_scale_rgb(const std::vector<uint32_t>& rgb, std::vector<uint32_t>& out, int w,
-                              int h);
   void remove_written() {
     for (const std::string& p : written_) unlink(p.c_str());
     written_.clear();
@@ -293,20 +277,15 @@ class PngExport : public Export {
   ExportOptions options_;
   std::vector<uint32_t> seen_;
   int count_ = 0;
-  std::optional<Shot> chosen_;
-  std::vector<Shot> shots_after_title_;
+  std::vector<uint32_t> pick_;
+  bool have_pick_ = false;
+  bool title_over_ = false, found_ = false;
+  std::vector<uint8_t> title_screen_;
   std::vector<std::string> written_;
   std::string failure_;
 };
 
 }  // namespace
-
-#include "platform/host/export/block_scale.h"
-
-void PngExport::block_scale_rgb(const std::vector<uint32_t>& rgb, std::vector<uint32_t>& out, int w,
-                                int h) {
-  block_scale(rgb.data(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, out.data(), w, h);
-}
 
 namespace {
 

@@ -112,8 +112,7 @@ void on_port(void* context, uint16_t port, uint8_t value, Nanos at) {
              ++run->last_colour_components == DAC_COMPONENTS_WRITTEN) {
     run->result.title_end = at;
     run->result.title_ended = true;
-    const uint8_t* screen = mem_at(FarPtr{GRAPHICS_SEGMENT, 0});
-    run->result.title_end_indices.assign(screen, screen + GRAPHICS_WIDTH * GRAPHICS_HEIGHT);
+    run->observer->title_over(at, mem_at(FarPtr{GRAPHICS_SEGMENT, 0}));
   }
 }
 

@@ -32,6 +32,9 @@ class FilmObserver {
   virtual void sound(const int16_t* samples, size_t count) = 0;
   // Asked at each frame: false stops the run at once (a failed write).
   virtual bool keep_going() { return true; }
+  // The film's palette is in place: the title sequence is over; the frame
+  // buffer as it stands then.
+  virtual void title_over(Nanos, const uint8_t*) {}
 };
 
 struct FilmRunOptions {
@@ -53,9 +56,8 @@ struct FilmRunResult {
   Nanos end = 0;             // the end of playback, or the cut
   Nanos title_end = 0;       // the film's palette in place: the title sequence is over
   bool title_ended = false;  // there was such a moment
-  std::vector<uint8_t> title_end_indices;  // the frame buffer then
-  bool cut = false;                        // stopped by the duration or the loop's pass
-  bool stopped = false;                    // the observer asked to stop
+  bool cut = false;          // stopped by the duration or the loop's pass
+  bool stopped = false;      // the observer asked to stop
 };
 
 FilmRunResult run_film(const FilmRunOptions& options, FilmObserver& observer);
