@@ -107,6 +107,12 @@ struct GifWriter::State {
       ok = EGifPutLine(gif, row, w) == GIF_OK;
     }
     GifFreeMapObject(local);
+    // The library keeps its copy of a frame's own colours until the next
+    // frame that has some, and loses it at one that has none: let it go now.
+    if (gif->Image.ColorMap != nullptr) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     if (!ok) return fail("picture");
     written = f;
     have_written = true;
