@@ -1,13 +1,13 @@
 # A library made of every .cpp under one folder, so adding a file needs no edit here.
-# Subfolders that are libraries of their own are left out with EXCLUDE sub...;
+# A subfolder that is a library of its own is left out with EXCLUDE sub;
 # PRIVATE libs are linked without passing their headers on; WALL puts the
 # library's code behind the wall that keeps the program off the host.
 function(zm_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "WALL" "" "EXCLUDE;PRIVATE")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "WALL" "EXCLUDE" "PRIVATE")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  foreach(sub IN LISTS arg_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${sub}/")
-  endforeach()
+  if(arg_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${arg_EXCLUDE}/")
+  endif()
   set(deps ${arg_UNPARSED_ARGUMENTS})
   if(srcs)
     add_library(${name} STATIC ${srcs})

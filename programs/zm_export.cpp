@@ -1,3 +1,3 @@
-#include "platform/host/export/export_main.h"
+#include "programs/export/export_main.h"
 
 int main(int argc, char** argv) { return export_main(argc, argv); }

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // A small RGB picture enlarged in blocks (as block_scale lays it out)
 // straight into 4:2:0 YCbCr with the BT.601 limited-range coefficients: each
 // source colour is converted once and the blocks are copied, so a frame of

@@ -1,4 +1,4 @@
-#include "platform/host/export/gif_writer.h"
+#include "programs/export/gif_writer.h"
 
 #include <gif_lib.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/export/block_scale.h"
+#include "programs/export/block_scale.h"
 
 namespace {
 

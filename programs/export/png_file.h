@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // One picture as an 8-bit RGB PNG into an open descriptor.
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/host/export/film_folder.h"
+#include "programs/export/film_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // Nearest-neighbour enlargement by whole numbers: each source pixel becomes a
 // block of fx x fy, the largest that fits the target in each direction, the
 // picture centred on black.

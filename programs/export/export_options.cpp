@@ -1,4 +1,4 @@
-#include "platform/host/export/export_options.h"
+#include "programs/export/export_options.h"
 
 #include <cerrno>
 #include <cmath>

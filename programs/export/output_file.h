@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // A file of the export that takes its name only when complete: written
 // under a hidden temporary name in its own folder and renamed at the end,
 // so a failed, interrupted or killed export leaves no half file under the

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // A one-line progress bar on standard error, only when that is a terminal:
 // the film's virtual time played, against the most it may run when known.
 #include "platform/machine/clock.h"

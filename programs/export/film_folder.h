@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // The export's own drive: a private temporary folder that holds a copy of
 // the film (as FILM.ZM, whatever its name) and the viewer's settings for the
 // run. The user's file is only read, once; old versions are converted in the
@@ -7,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/export/export_options.h"
+#include "programs/export/export_options.h"
 
 constexpr const char* FILM_DOS_PATH = "C:\\FILM.ZM";
 constexpr const char* FILM_HOST_NAME = "FILM.ZM";

@@ -1,4 +1,4 @@
-#include "platform/host/export/progress.h"
+#include "programs/export/progress.h"
 
 #include <unistd.h>
 

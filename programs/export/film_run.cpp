@@ -1,4 +1,4 @@
-#include "platform/host/export/film_run.h"
+#include "programs/export/film_run.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,14 +17,14 @@
 #include "platform/dos/dos_boot.h"
 #include "platform/host/audio_out.h"
 #include "platform/host/boot.h"
-#include "platform/host/export/film_folder.h"
-#include "platform/host/export/output_file.h"
 #include "platform/host/frame_pump.h"
 #include "platform/host/picture_watch.h"
 #include "platform/machine/delay.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/port_numbers.h"
 #include "platform/machine/ports.h"
+#include "programs/export/film_folder.h"
+#include "programs/export/output_file.h"
 #include "viewer/anim/extended_memory.h"
 #include "viewer/anim/loader.h"
 #include "viewer/shell/viewer_state.h"

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // One run of the viewer on a fresh virtual PC in simulated time, over the
 // export's own folder, with the film as its argument, so it plays at once:
 // title sequence, then playback. Each picture is handed on at the virtual

@@ -1,4 +1,4 @@
-#include "platform/host/export/film_course.h"
+#include "programs/export/film_course.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "platform/host/export/export_main.h"
+#include "programs/export/export_main.h"
 
 #include <unistd.h>
 
@@ -13,16 +13,16 @@
 
 #include "common/format/animation_format.h"
 #include "platform/audio/wav_format.h"
-#include "platform/host/export/block_scale.h"
-#include "platform/host/export/export_options.h"
-#include "platform/host/export/film_course.h"
-#include "platform/host/export/film_folder.h"
-#include "platform/host/export/film_run.h"
-#include "platform/host/export/gif_writer.h"
-#include "platform/host/export/output_file.h"
-#include "platform/host/export/png_file.h"
-#include "platform/host/export/progress.h"
-#include "platform/host/export/video_writer.h"
+#include "programs/export/block_scale.h"
+#include "programs/export/export_options.h"
+#include "programs/export/film_course.h"
+#include "programs/export/film_folder.h"
+#include "programs/export/film_run.h"
+#include "programs/export/gif_writer.h"
+#include "programs/export/output_file.h"
+#include "programs/export/png_file.h"
+#include "programs/export/progress.h"
+#include "programs/export/video_writer.h"
 #include "viewer/anim/load_status.h"
 #include "viewer/textui/messages.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/export/block_scale.h"
+#include "programs/export/block_scale.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "platform/host/export/png_file.h"
+#include "programs/export/png_file.h"
 
 #include <png.h>
 #include <unistd.h>

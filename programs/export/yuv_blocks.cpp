@@ -1,8 +1,8 @@
-#include "platform/host/export/yuv_blocks.h"
+#include "programs/export/yuv_blocks.h"
 
 #include <cstring>
 
-#include "platform/host/export/block_scale.h"
+#include "programs/export/block_scale.h"
 
 namespace {
 constexpr uint8_t BLACK_Y = 16, NEUTRAL_CHROMA = 128;

@@ -1,4 +1,4 @@
-#include "platform/host/export/output_file.h"
+#include "programs/export/output_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

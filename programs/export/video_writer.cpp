@@ -1,4 +1,4 @@
-#include "platform/host/export/video_writer.h"
+#include "programs/export/video_writer.h"
 
 #include <unistd.h>
 
@@ -13,8 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "platform/host/export/block_scale.h"
-#include "platform/host/export/yuv_blocks.h"
+#include "programs/export/block_scale.h"
+#include "programs/export/yuv_blocks.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // zm-export's command line: FILM, OUT and the options that say how the film
 // is played and how it is written.
 #include <cstdint>

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // Where a film goes when nobody presses a key: read from its frame list the
 // way the player walks it (commands, operands, repeats, the wrap at the
 // end), without playing it. Says whether it ends by itself, and for one that

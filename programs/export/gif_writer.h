@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // Animated GIF in the film's own colours: the film's palette is the global
 // colour table, a frame shown with other DAC colours (the title sequence's
 // fades) carries its own table, so no colour is ever quantised. Each frame

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // Video files through FFmpeg's libraries: H.264 and AAC in MP4 or Matroska,
 // VP9 and Opus in WebM, or, lossless, H.264 in RGB at quantiser 0 (MP4) and
 // FFV1 with PCM (Matroska). Each picture keeps the virtual time at which it
@@ -9,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/export/export_options.h"
 #include "platform/machine/clock.h"
+#include "programs/export/export_options.h"
 
 struct VideoSettings {
   OutputKind kind = OutputKind::MP4;
