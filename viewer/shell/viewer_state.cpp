@@ -7,8 +7,11 @@
 #include "viewer/shell/main_loop.h"
 #include "viewer/shell/settings.h"
 #include "viewer/shell/shell_state.h"
+#include "viewer/sound/card_detect.h"
+#include "viewer/sound/card_path.h"
 #include "viewer/sound/sound_state.h"
 #include "viewer/sound/speaker_output.h"
+#include "viewer/sound/voicedrv/driver_state.h"
 #include "viewer/textui/browser.h"
 #include "viewer/textui/messages.h"
 
@@ -27,4 +30,7 @@ void reset_viewer_state() {
   reset_timing_state();
   reset_sound_state();
   reset_speaker_state();
+  reset_card_detect_state();
+  reset_card_path_state();
+  reset_driver_state();
 }

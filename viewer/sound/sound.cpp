@@ -1,16 +1,7 @@
 #include "viewer/sound/sound.h"
 
+#include "viewer/sound/card_path.h"
 #include "viewer/sound/speaker_output.h"
-
-namespace {
-
-// The card is driven by the voice driver once card detection has found it.
-// Neither exists on this machine yet, so a wish for the card always ends on
-// the speaker, which is what an unanswered card does anyway; the card
-// branches below are never reached with a card flag of 1 from sound_init.
-bool start_card() { return false; }
-
-}  // namespace
 
 uint8_t sound_init(uint8_t try_card) {
   if (try_card != 0 && start_card()) return 1;
@@ -19,11 +10,17 @@ uint8_t sound_init(uint8_t try_card) {
 }
 
 void sound_shutdown(uint8_t card_flag) {
-  if (card_flag == 0) speaker_unhook();
+  if (card_flag != 0)
+    card_shutdown();
+  else
+    speaker_unhook();
 }
 
 void clip_start(uint8_t card_flag, const VoiceClip& clip) {
-  if (card_flag != 0) return;
+  if (card_flag != 0) {
+    card_clip_start(clip);
+    return;
+  }
   // With the handler out of the vector nothing would end the clip or keep
   // the clock, so nothing starts.
   if (!speaker.hooked) return;
@@ -36,14 +33,20 @@ void clip_start(uint8_t card_flag, const VoiceClip& clip) {
 }
 
 uint8_t clip_playing(uint8_t card_flag) {
-  if (card_flag != 0) return 0;
+  if (card_flag != 0) return card_clip_playing();
   return speaker.speaker_playing;
 }
 
 void clip_stop(uint8_t card_flag) {
-  if (card_flag == 0) speaker_stop();
+  if (card_flag != 0)
+    card_clip_stop();
+  else
+    speaker_stop();
 }
 
 void sound_speaker(uint8_t card_flag, uint8_t on) {
-  if (card_flag == 0) speaker.speaker_enabled = on;
+  if (card_flag != 0)
+    card_speaker(on);
+  else
+    speaker.speaker_enabled = on;
 }
