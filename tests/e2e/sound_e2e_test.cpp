@@ -50,7 +50,8 @@ class SoundRun : public ::testing::Test {
     write_file(dir_.path("FILM.ZM"), zmw::write_v3(a));
     RunResult r = run_program(
         built_program("zmview"),
-        {"--display=none", "--clock=sim", "--audio-out=out/" + name, "--script=run.txt", "FILM"},
+        {"--display=none", "--clock=sim", "--machine=card=off", "--audio-out=out/" + name,
+         "--script=run.txt", "FILM"},
         dir_.path(""), {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
     EXPECT_EQ(r.status, 0) << r.err;
     WavData wav;
