@@ -33,6 +33,9 @@ class AudioRun : public ::testing::Test {
   RunResult run(const std::vector<std::string>& options,
                 const std::vector<std::string>& env = {}) const {
     std::vector<std::string> args = options;
+    // The speaker's beep alone: the card's start would click into the
+    // silence around it (its DAC is left at the interrupt test's byte).
+    args.push_back("--machine=card=off");
     args.push_back("--script=run.txt");
     args.push_back("BROKEN");
     std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + dir_.path("cfg"),
