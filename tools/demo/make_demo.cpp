@@ -2,7 +2,8 @@
 // MORNING.ZM chains to SHAPES.ZM, which chains to POSTCARD.ZM, a version 2
 // file that the viewer upgrades by itself before playing it. MORNING sounds
 // clips at 8000 samples a second; SHAPES loops one at 11111 while it waits
-// for a key. TUNNEL.ZM is far larger than conventional memory: it plays
+// for a key. On the sound card the clips use every packing it decodes: plain
+// bytes, and 4-, 2.6- and 2-bit ADPCM. TUNNEL.ZM is far larger than conventional memory: it plays
 // from extended memory.
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/format/animation_format.h"
+#include "tools/zmwriter/adpcm_encoder.h"
 #include "tools/zmwriter/zm_writer.h"
 
 namespace {
@@ -119,25 +121,40 @@ void add_chain(Frames& f, const std::string& name) {
 constexpr uint8_t RATE_8000 = 131;
 constexpr uint8_t RATE_11111 = 166;
 
-// An 8000 samples a second chime: three rising notes.
-Bytes chime() {
+// A smooth tone of `count` samples, `period` samples a cycle: ADPCM follows
+// a sine far better than the steps of a square wave.
+Bytes sine_tone(uint32_t count, double period) {
+  constexpr double PI = 3.14159265358979323846;
+  Bytes out(count);
+  for (uint32_t i = 0; i < count; ++i)
+    out[i] = static_cast<uint8_t>(128 + std::lround(90 * std::sin(2 * PI * i / period)));
+  return out;
+}
+
+// An 8000 samples a second chime: three rising notes, plain or packed.
+Bytes chime(uint8_t pack) {
   Bytes tone;
   for (uint32_t period : {16u, 12u, 10u}) {
-    Bytes part = zmw::square_wave(1600, period);
+    Bytes part = pack == 0 ? zmw::square_wave(1600, period) : sine_tone(1600, period);
     tone.insert(tone.end(), part.begin(), part.end());
   }
-  return zmw::VoiceClipBuilder().voice(RATE_8000, 0, tone).end().bytes();
+  if (pack != 0) tone = zmw::AdpcmEncoder(pack).start(tone);
+  return zmw::VoiceClipBuilder().voice(RATE_8000, pack, tone).end().bytes();
 }
 
 // A two-tone call with a pause, repeated, at 8000 samples a second. The
-// speaker plays only a clip's first block, so a plain tone comes first.
+// speaker plays only a clip's first block, so a plain tone comes first; the
+// repeated tones are 2.6-bit ADPCM, the second continuing the first.
 Bytes call() {
+  zmw::AdpcmEncoder packer(2);
+  const Bytes first = packer.start(sine_tone(1200, 20));
+  const Bytes second = packer.more(sine_tone(1200, 14));
   return zmw::VoiceClipBuilder()
       .voice(RATE_8000, 0, zmw::square_wave(1200, 20))
       .text("two tones")
       .repeat(2)
-      .voice(RATE_8000, 0, zmw::square_wave(1200, 20))
-      .continuation(zmw::square_wave(1200, 14))
+      .voice(RATE_8000, 2, first)
+      .continuation(second)
       .silence(800, RATE_8000)
       .repeat_end()
       .end()
@@ -146,15 +163,19 @@ Bytes call() {
 
 // A bouncing tune at 11111 samples a second, made to loop: each note
 // followed by a rest of the middle level, which the speaker holds silent.
+// 4-bit ADPCM on the card.
 Bytes bounce() {
   constexpr uint8_t MIDDLE = 0x80;
   Bytes tune;
   for (uint32_t period : {25u, 20u, 17u, 20u, 25u, 33u}) {
-    Bytes note = zmw::square_wave(1100, period);
+    Bytes note = sine_tone(1100, period);
     tune.insert(tune.end(), note.begin(), note.end());
     tune.insert(tune.end(), 550, MIDDLE);
   }
-  return zmw::VoiceClipBuilder().voice(RATE_11111, 0, tune).end().bytes();
+  return zmw::VoiceClipBuilder()
+      .voice(RATE_11111, 1, zmw::AdpcmEncoder(1).start(tune))
+      .end()
+      .bytes();
 }
 
 zmw::AnimationV3 morning() {
@@ -164,7 +185,7 @@ zmw::AnimationV3 morning() {
   a.author_check = true;
   a.palette = demo_palette(0, 8, 20);
   a.pictures = {picture_of(320, 200, sky), picture_of(48, round_height(48), sun)};
-  a.clips = {{chime(), 0, {}}, {call(), 0, {}}};
+  a.clips = {{chime(0), 0, {}}, {call(), 0, {}}};
   Frames& f = a.frames;
   add(f, {0});
   add_text(f, 10, 1, WHITE, "GOOD MORNING");
@@ -185,7 +206,7 @@ zmw::AnimationV3 shapes() {
   a.palette = demo_palette(6, 0, 10);
   a.pictures = {picture_of(64, 64, diamond), picture_of(64, round_height(64), ring),
                 picture_of(100, 40, stripes), picture_of(80, 50, checker)};
-  a.clips = {{chime(), 0, {}}, {bounce(), 0, {}}};
+  a.clips = {{chime(3), 0, {}}, {bounce(), 0, {}}};
   Frames& f = a.frames;
   for (uint16_t p = 0; p < 4; ++p) add(f, {p, CMD_WAIT, 60});
   add(f, {CMD_FILL_RECT, 0, 0, 319, 199, 0, CMD_PLACE_INSIDE, CMD_POSITION, 10, 10, CMD_MOVE_RIGHT,
