@@ -15,9 +15,10 @@ namespace {
 constexpr double MICROSECONDS = 1e6;
 }  // namespace
 
-void boot_bench_machine(ClockMode mode, const std::string& folder) {
+void boot_bench_machine(ClockMode mode, const std::string& folder, bool card) {
   MachineConfig machine;
   machine.clock = mode;
+  if (card) machine.sound_card = SoundCardChoice::SOUND_BLASTER;
   boot_platform(machine, dos_config_over_folder(folder));
   keyboard_set_exhausted_query([] { return false; });
   reset_viewer_state();

@@ -8,7 +8,8 @@
 #include "platform/machine/clock.h"
 
 // Drive C: is `folder`, which is also the current, program and config folder.
-void boot_bench_machine(ClockMode mode, const std::string& folder = "/tmp");
+// With `card` the machine has the sound card at its defaults.
+void boot_bench_machine(ClockMode mode, const std::string& folder = "/tmp", bool card = false);
 
 // Host processor time of the whole process so far, user and system.
 double process_cpu_seconds();

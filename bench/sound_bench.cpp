@@ -1,13 +1,14 @@
 // The viewer's own sound path in real time: films played by the player with
-// clips on the speaker, SDL's disk driver standing in for a sound card (it
-// takes the samples at a device's pace and writes them to a file). Figures
+// clips on the PC speaker (card:0) or on the sound card (card:1), SDL's disk
+// driver standing in for the host's audio device (it takes the samples at a
+// device's pace and writes them to a file). Figures
 // reported as counters:
 //  - cpu_percent while a film loops a clip of 8000 bytes a second at the
 //    default speed (goal: under 3 % of a core), the speaker bytes output a
-//    second (the clip's rate), and the device's underruns meanwhile (goal:
-//    none), over ZM_BENCH_SOUND_SECONDS (5 unless set); with the device
-//    (/1) and without any sound out (/0), which leaves the viewer's and the
-//    clock's own share;
+//    second (the clip's rate; 0 on the card), and the device's underruns
+//    meanwhile (goal: none), over ZM_BENCH_SOUND_SECONDS (5 unless set);
+//    with the device (device:1) and without any sound out (device:0), which
+//    leaves the viewer's and the clock's own share;
 //  - key_to_sound_ms: from a key that the film waits for, and that starts a
 //    clip, to the clip's first sound at the device, mean and worst (goal:
 //    under 40 ms).
@@ -40,6 +41,7 @@
 #include "viewer/playback/player.h"
 #include "viewer/shell/viewer_state.h"
 #include "viewer/sound/sound_device.h"
+#include "viewer/sound/sound_state.h"
 
 namespace {
 
@@ -48,8 +50,10 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t RATE_8000 = 131;
 constexpr uint8_t SCAN_X = 0x2D, SCAN_ESC = 0x01, SCAN_ENTER = 0x1C;
 
-void boot_with_sound(bool device) {
-  boot_bench_machine(ClockMode::REAL);
+// The viewer's own start-up of its sound: the card, when there is one, is
+// detected and its driver started, calibration included.
+void boot_with_sound(bool device, bool card) {
+  boot_bench_machine(ClockMode::REAL, "/tmp", card);
   start_disk_audio(device);
   start_sound();
 }
@@ -106,7 +110,7 @@ void BM_FilmWithLoopingClip(benchmark::State& state) {
   const char* asked = std::getenv("ZM_BENCH_SOUND_SECONDS");
   const double seconds = asked != nullptr ? std::atof(asked) : 5.0;
   for (auto _ : state) {
-    boot_with_sound(state.range(0) != 0);
+    boot_with_sound(state.range(0) != 0, state.range(1) != 0);
     install_film({CMD_SOUND_LOOP, 0, 0, 1}, 8000);
     g_bytes_played = 0;
     ports_observe_writes(count_bytes, nullptr);
@@ -123,6 +127,7 @@ void BM_FilmWithLoopingClip(benchmark::State& state) {
     state.counters["speaker_bytes_per_s"] = static_cast<double>(g_bytes_played) / wall;
     state.counters["underruns"] = static_cast<double>(after.underruns - before.underruns);
     state.counters["seconds"] = wall;
+    state.counters["on_card"] = sound.card_flag;
     switch_off();
   }
 }
@@ -181,7 +186,7 @@ void listen(void*, Nanos) {
 
 void BM_KeyToClipSound(benchmark::State& state) {
   for (auto _ : state) {
-    boot_with_sound(true);
+    boot_with_sound(true, state.range(0) != 0);
     // Each key the film waits for starts a clip of a tenth of a second.
     install_film({0, CMD_WAIT_KEY, CMD_SOUND_ONCE, 0, CMD_WAIT_SOUND}, 800);
     g_listener = KeyListener{};
@@ -195,11 +200,21 @@ void BM_KeyToClipSound(benchmark::State& state) {
         ms.empty() ? -1 : *std::max_element(ms.begin(), ms.end());
     state.counters["heard"] = static_cast<double>(ms.size());
     state.counters["underruns"] = static_cast<double>(audio_out_stats().underruns);
+    state.counters["on_card"] = sound.card_flag;
     switch_off();
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_FilmWithLoopingClip)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyToClipSound)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmWithLoopingClip)
+    ->ArgNames({"device", "card"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToClipSound)
+    ->ArgName("card")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
