@@ -43,7 +43,7 @@ const std::string& fuzz_root() {
 
 }  // namespace
 
-void boot_fuzz_machine(const uint8_t* data, size_t size) {
+void boot_fuzz_machine(const uint8_t* data, size_t size, bool card) {
   const std::string& root = fuzz_root();
   {
     std::ofstream out(std::filesystem::path(root) / FUZZ_FILE_NAME,
@@ -55,6 +55,7 @@ void boot_fuzz_machine(const uint8_t* data, size_t size) {
   machine.heap_kb = 600;
   machine.xms_present = true;
   machine.xms_kb = FUZZ_XMS_KB;
+  if (card) machine.sound_card = SoundCardChoice::SOUND_BLASTER;
   boot_platform(machine, dos_config_over_folder(root));
   reset_viewer_state();
   animation.xms_present = xms_detect();

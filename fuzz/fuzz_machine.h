@@ -10,7 +10,8 @@ constexpr const char* FUZZ_FILE_NAME = "FUZZ.ZM";
 // conventional memory, so both paths are taken.
 constexpr uint32_t FUZZ_XMS_KB = 4 * 63;
 
-void boot_fuzz_machine(const uint8_t* data, size_t size);
+// With `card` the machine has the sound card at its defaults.
+void boot_fuzz_machine(const uint8_t* data, size_t size, bool card = false);
 // What the drive folder's FUZZ.ZM holds now; whether a file `name` is there.
 std::string fuzz_file_bytes();
 // The host path of that file, for the readers that run on the host.
