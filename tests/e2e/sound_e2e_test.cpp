@@ -48,11 +48,10 @@ class SoundRun : public ::testing::Test {
     a.frames = frames;
     a.clips = {clip(RATE_8000, LOW_BYTES, 16), clip(RATE_11111, HIGH_BYTES, 10)};
     write_file(dir_.path("FILM.ZM"), zmw::write_v3(a));
-    RunResult r = run_program(
-        built_program("zmview"),
-        {"--display=none", "--clock=sim", "--machine=card=off", "--audio-out=out/" + name,
-         "--script=run.txt", "FILM"},
-        dir_.path(""), {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
+    RunResult r = run_program(built_program("zmview"),
+                              {"--display=none", "--clock=sim", "--machine=card=off",
+                               "--audio-out=out/" + name, "--script=run.txt", "FILM"},
+                              dir_.path(""), {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
     EXPECT_EQ(r.status, 0) << r.err;
     WavData wav;
     EXPECT_TRUE(parse_wav(read_text(dir_.path("out/" + name)), wav));
