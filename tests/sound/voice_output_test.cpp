@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/host/boot.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/vectors.h"
 #include "tests/sound/card_sound_fixture.h"
+#include "tests/support/e2e/temp_folder.h"
+#include "viewer/shell/viewer_state.h"
 #include "viewer/sound/voicedrv/driver_state.h"
 #include "viewer/sound/voicedrv/voice_driver.h"
 
@@ -234,6 +237,30 @@ TEST_F(VoiceOutputTest, StopPauseAndContinue) {
   EXPECT_EQ(voice_driver(VD_STOP), 1);
 }
 
+TEST_F(VoiceOutputTest, StopTakesEffectAtOnceInSoundAndInSilence) {
+  struct Case {
+    const char* what;
+    Bytes chain;
+  };
+  const Case cases[] = {
+      {"sound", chain_of(VoiceClipBuilder().voice(RATE_8000, 0, Bytes(60000, 0x90)).end())},
+      {"silence", chain_of(VoiceClipBuilder().silence(60000, RATE_8000).end())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_EQ(play(c.chain), 0);
+    run_for(10 * NS_PER_MS);
+    const Nanos asked = clock_now();
+    EXPECT_EQ(voice_driver(VD_STOP), 0);
+    EXPECT_LT(clock_now() - asked, NS_PER_MS);
+    EXPECT_EQ(status(), 0);
+    const size_t at_stop = played().size();
+    run_for(100 * NS_PER_MS);
+    EXPECT_LE(played().size(), at_stop + 1);
+  }
+}
+
 TEST_F(VoiceOutputTest, BlocksThatCannotBePlayedArePassedOver) {
   struct Case {
     const char* what;
@@ -323,6 +350,42 @@ TEST_F(VoiceOutputTest, CallbackChoosesTheBlocksThatPlay) {
   ASSERT_EQ(play(chain), 0);
   EXPECT_TRUE(run_until_stopped());
   EXPECT_EQ(played(), even);
+}
+
+// Three short sound blocks with a silence and a marker between.
+Bytes chain_of_blocks() {
+  const Bytes& bytes = VoiceClipBuilder()
+                           .voice(RATE_8000, 0, ramp(100))
+                           .silence(100, RATE_8000)
+                           .marker(7)
+                           .voice(RATE_8000, 1, ramp(50))
+                           .continuation(ramp(50))
+                           .end()
+                           .bytes();
+  return Bytes(bytes.begin() + zmw::VOICE_HEADER_SIZE, bytes.end());
+}
+
+// In real time the handler's DSP commands (time constant, transfer, length)
+// wait for the DSP as they do in simulated time: a chain of several blocks
+// plays to its end.
+TEST(VoiceOutputRealTime, ChainOfBlocksPlaysToItsEnd) {
+  TempFolder folder;
+  MachineConfig machine;
+  machine.clock = ClockMode::REAL;
+  machine.sound_card = SoundCardChoice::SOUND_BLASTER;
+  boot_platform(machine, dos_config_over_folder(folder.root()));
+  reset_viewer_state();
+  ASSERT_EQ(voice_driver(VD_INIT), INIT_OK);
+  const Bytes chain = chain_of_blocks();
+  const FarPtr at = far_from_linear(0x30000);
+  mem_copy_in(at, chain.data(), static_cast<uint32_t>(chain.size()));
+  ASSERT_EQ(voice_driver(VD_OUTPUT, VoiceDriverArgs{.length = static_cast<uint32_t>(chain.size()),
+                                                    .pointer = at}),
+            0);
+  const Nanos start = clock_now();
+  while (driver.driver_state != STATE_STOPPED && clock_now() - start < NS_PER_S)
+    clock_wait_until(clock_now() + NS_PER_MS);
+  EXPECT_EQ(driver.driver_state, STATE_STOPPED);
 }
 
 }  // namespace
