@@ -354,14 +354,14 @@ TEST_F(VoiceOutputTest, CallbackChoosesTheBlocksThatPlay) {
 
 // Three short sound blocks with a silence and a marker between.
 Bytes chain_of_blocks() {
-  const Bytes& bytes = VoiceClipBuilder()
-                           .voice(RATE_8000, 0, ramp(100))
-                           .silence(100, RATE_8000)
-                           .marker(7)
-                           .voice(RATE_8000, 1, ramp(50))
-                           .continuation(ramp(50))
-                           .end()
-                           .bytes();
+  const Bytes bytes = VoiceClipBuilder()
+                          .voice(RATE_8000, 0, ramp(100))
+                          .silence(100, RATE_8000)
+                          .marker(7)
+                          .voice(RATE_8000, 1, ramp(50))
+                          .continuation(ramp(50))
+                          .end()
+                          .bytes();
   return Bytes(bytes.begin() + zmw::VOICE_HEADER_SIZE, bytes.end());
 }
 
