@@ -69,6 +69,8 @@ void speaker_edge(void* context, SpeakerEdge edge) {
   out->mixer.set_level(out->speaker, edge.time, edge.level ? 1.0f : 0.0f);
 }
 
+bool mixing(const AudioOut& out) { return out.device || out.wav || out.sink != nullptr; }
+
 // What the DAC puts out goes to the raw file; what the DSP speaker lets
 // through is heard, a sample held until the next as the DAC holds it.
 void dsp_samples(void* context, const DspSample* samples, size_t count) {
@@ -76,13 +78,11 @@ void dsp_samples(void* context, const DspSample* samples, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const DspSample& s = samples[i];
     if (s.sample && out->dsp_file) out->dsp_file->append(s.value);
-    if (!out->device && !out->wav) continue;
+    if (!mixing(*out)) continue;
     float level = s.heard ? (static_cast<float>(s.value) - DSP_MID_LEVEL) / DSP_MID_LEVEL : 0.0f;
     out->mixer.set_level(out->dsp, s.time, level);
   }
 }
-
-bool mixing(const AudioOut& out) { return out.device || out.wav || out.sink != nullptr; }
 
 // Everything sounded up to the present, to the device and the files.
 void render_to_now(AudioOut& out) {

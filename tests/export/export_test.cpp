@@ -244,7 +244,7 @@ TEST_F(Export, DurationCutsTheFilmExactly) {
   EXPECT_EQ(v.frames.back().at, 250 * NS_PER_MS);
 }
 
-TEST_F(Export, WavIsWhatTheViewerRecords) {
+TEST_F(Export, WavIsWhatTheViewerRecordsOnEitherDevice) {
   zmw::AnimationV3 a;
   a.pictures = {zmw::solid_picture(32, 32, 9)};
   zmw::VoiceClipBuilder clip;
@@ -254,27 +254,34 @@ TEST_F(Export, WavIsWhatTheViewerRecords) {
   a.clips = {sound};
   a.frames = {CMD_SOUND_ONCE, 0, 0, CMD_WAIT_SOUND, CMD_END};
   write_file(dir_.path("film.zm"), zmw::write_v3(a));
-  RunResult r = run_export({"--sound=speaker", dir_.path("film.zm"), dir_.path("out.wav")});
-  ASSERT_EQ(r.status, 0) << r.err;
-  // The viewer itself, the film at the root of a drive that lists the same
-  // as the export's.
-  make_folder(dir_.path("view"));
-  make_folder(dir_.path("cfg/zmview"));
-  write_file(dir_.path("view/FILM.ZM"), zmw::write_v3(a));
-  write_file(dir_.path("view/ZMVIEW.CFG"), settings_file(8, 1, 0));
-  write_file(dir_.path("cfg/zmview/ZMVIEW.CFG"), settings_file(8, 1, 0));
-  RunResult v = run_program(built_program("zmview"),
-                            {"--display=none", "--audio-out=" + dir_.path("viewer.wav"),
-                             "--machine=drive=D:" + dir_.path("view"), "D:\\FILM.ZM"},
-                            dir_.path("view"), {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
-  ASSERT_EQ(v.status, 0) << v.err;
-  std::string exported = read_text(dir_.path("out.wav"));
-  std::string recorded = read_text(dir_.path("viewer.wav"));
-  ASSERT_GT(exported.size(), 44u + 48000u);
-  // Sound was made, and it is the viewer's, sample for sample.
-  EXPECT_NE(exported.substr(44).find_first_not_of('\0'), std::string::npos);
-  EXPECT_EQ(exported.size(), recorded.size());
-  EXPECT_TRUE(exported == recorded) << "the recordings differ";
+  const struct {
+    const char* option;
+    uint8_t device, card_flag;
+  } devices[] = {{"--sound=speaker", 1, 0}, {"--sound=card", 2, 1}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.option);
+    RunResult r = run_export({d.option, dir_.path("film.zm"), dir_.path("out.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The viewer itself, the film at the root of a drive that lists the same
+    // as the export's.
+    make_folder(dir_.path("view"));
+    make_folder(dir_.path("cfg/zmview"));
+    write_file(dir_.path("view/FILM.ZM"), zmw::write_v3(a));
+    write_file(dir_.path("view/ZMVIEW.CFG"), settings_file(8, d.device, d.card_flag));
+    write_file(dir_.path("cfg/zmview/ZMVIEW.CFG"), settings_file(8, d.device, d.card_flag));
+    RunResult v = run_program(built_program("zmview"),
+                              {"--display=none", "--audio-out=" + dir_.path("viewer.wav"),
+                               "--machine=drive=D:" + dir_.path("view"), "D:\\FILM.ZM"},
+                              dir_.path("view"), {"XDG_CONFIG_HOME=" + dir_.path("cfg")});
+    ASSERT_EQ(v.status, 0) << v.err;
+    std::string exported = read_text(dir_.path("out.wav"));
+    std::string recorded = read_text(dir_.path("viewer.wav"));
+    ASSERT_GT(exported.size(), 44u + 48000u);
+    // Sound was made, and it is the viewer's, sample for sample.
+    EXPECT_NE(exported.substr(44).find_first_not_of('\0'), std::string::npos);
+    EXPECT_EQ(exported.size(), recorded.size());
+    EXPECT_TRUE(exported == recorded) << "the recordings differ";
+  }
 }
 
 TEST_F(Export, OldVersionsPlayWithoutTheirFileChanging) {
