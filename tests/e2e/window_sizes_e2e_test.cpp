@@ -25,8 +25,10 @@ class BrowserWindow {
 
   bool start(const std::vector<std::string>& options, const std::string& renderer) {
     write_file(folder_.path("FILM.ZM"), zmw::write_v3(zmw::AnimationV3{}));
-    // Well after the start-up calibration, once the browser is drawn.
-    write_file(folder_.path("run.txt"), "wait 3000\ndump-png " + folder_.path("dump.png") + "\n");
+    // Well after the start-up calibration, once the browser is drawn: in
+    // real time a sanitized build on a busy machine takes seconds to get
+    // there, and a dump of a screen still being drawn never matches.
+    write_file(folder_.path("run.txt"), "wait 6000\ndump-png " + folder_.path("dump.png") + "\n");
     std::vector<std::string> argv = {built_program("zmview"), "--display=window",
                                      "--script=" + folder_.path("run.txt")};
     argv.insert(argv.end(), options.begin(), options.end());
