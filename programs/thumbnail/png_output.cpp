@@ -1,6 +1,5 @@
 #include "programs/thumbnail/png_output.h"
 
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,41 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/png_encode.h"
+
 namespace {
-constexpr int BYTES_PER_PIXEL = 3;
-constexpr int BIT_DEPTH = 8;
-constexpr int RED_SHIFT = 16, GREEN_SHIFT = 8;
 constexpr size_t PATH_ROOM = 4096;
 
 char g_pending[PATH_ROOM] = {};
-
-bool encode(FILE* file, const std::vector<uint32_t>& pixels, int width, int height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<size_t>(width) * BYTES_PER_PIXEL);
-  volatile bool ok = info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 BIT_DEPTH, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      const uint32_t* in = &pixels[static_cast<size_t>(y) * width];
-      for (int x = 0; x < width; ++x) {
-        png_byte* p = &row[static_cast<size_t>(x) * BYTES_PER_PIXEL];
-        p[0] = static_cast<png_byte>(in[x] >> RED_SHIFT);
-        p[1] = static_cast<png_byte>(in[x] >> GREEN_SHIFT);
-        p[2] = static_cast<png_byte>(in[x]);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(&png, &info);
-  return ok;
-}
 }  // namespace
 
 const char* png_output_pending() { return g_pending; }
@@ -62,8 +32,10 @@ bool write_png_atomically(const std::string& path, const std::vector<uint32_t>& 
     return false;
   }
   std::memcpy(g_pending, name.data(), name.size());
+  std::vector<uint8_t> bytes;
   FILE* file = fdopen(fd, "wb");
-  bool ok = file != nullptr && encode(file, pixels, width, height);
+  bool ok = file != nullptr && encode_png(pixels.data(), width, height, width, bytes) &&
+            std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
   if (file != nullptr) {
     ok = std::fclose(file) == 0 && ok;
