@@ -1,21 +1,16 @@
 #include "platform/host/dumps.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/devices/vga.h"
 #include "platform/host/cp437.h"
+#include "platform/host/png_encode.h"
 #include "platform/machine/memory.h"
 
 namespace {
 
-constexpr int PNG_BYTES_PER_PIXEL = 3;
-constexpr int PNG_BIT_DEPTH = 8;
-constexpr int RED_SHIFT = 16, GREEN_SHIFT = 8;
 constexpr int ATTRIBUTE_OFFSET = 1;  // in a cell, after the character
 constexpr int HIGH_NIBBLE_SHIFT = 4;
 constexpr uint8_t LOW_NIBBLE = 0x0F;
@@ -30,33 +25,9 @@ bool write_file(const std::string& host_path, const std::string& contents) {
 }
 
 bool write_png(const std::string& host_path, const VgaFrame& frame) {
-  FILE* file = std::fopen(host_path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<size_t>(frame.width) * PNG_BYTES_PER_PIXEL);
-  volatile bool ok = info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
-                 static_cast<png_uint_32>(frame.height), PNG_BIT_DEPTH, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < frame.height; ++y) {
-      const uint32_t* in = frame.pixels + y * frame.width;
-      for (int x = 0; x < frame.width; ++x) {
-        png_byte* pixel = &row[static_cast<size_t>(x) * PNG_BYTES_PER_PIXEL];
-        pixel[0] = static_cast<png_byte>(in[x] >> RED_SHIFT);
-        pixel[1] = static_cast<png_byte>(in[x] >> GREEN_SHIFT);
-        pixel[2] = static_cast<png_byte>(in[x]);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 && ok;
+  std::vector<uint8_t> bytes;
+  if (!encode_png(frame.pixels, frame.width, frame.height, frame.width, bytes)) return false;
+  return write_file(host_path, std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace
