@@ -70,11 +70,23 @@ uint8_t read_plain_file(const std::string& path, std::string& bytes) {
   return LOAD_OK;
 }
 
+// The private copy of a film, and an old film's conversion, stay in memory
+// where the host keeps a memory-backed folder: the user's runtime folder,
+// else the shared one; only without either do they go to the temporary one.
+std::string memory_backed_base() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat info {};
+  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
+    return runtime;
+  if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode)) return "/dev/shm";
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+}
+
 }  // namespace
 
 bool FilmFolder::create(std::string& error) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  std::string base = memory_backed_base();
   std::string pattern = base + "/zm-export.XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
