@@ -1,5 +1,5 @@
 // zm-thumbnail -s SIZE INPUT OUTPUT.png: the picture a film first shows
-// after its title, for file managers that follow the thumbnail spec.
+// after its title, for file managers that follow the freedesktop.org thumbnail convention.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>

@@ -211,7 +211,7 @@ TEST_F(DesktopInstall, TheThumbnailerRunAsItsEntrySaysGivesTheViewersPicture) {
   const std::string film = zmw::write_v3(a);
   write_file(dir_.path("My Film.zm"), film);
   // Exec's words with the file manager's fields filled in (%s size, %i
-  // input, %o output), one argument each, as the spec of thumbnailers has it.
+  // input, %o output), one argument each, as desktop thumbnailers are run.
   std::vector<std::string> words;
   const std::string exec = entry_value(entry, "Exec");
   for (size_t start = 0; start < exec.size();) {
