@@ -291,7 +291,8 @@ bool write(const std::filesystem::path& dir, const char* name, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // An option is not a folder to fill.
+  if (argc != 2 || argv[1][0] == '-') {
     std::cerr << "usage: zm_make_demo FOLDER\n";
     return 2;
   }
