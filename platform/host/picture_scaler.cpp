@@ -1,30 +1,24 @@
 #include "platform/host/picture_scaler.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 constexpr uint32_t RED_BLUE = 0xFF00FF, GREEN = 0x00FF00;
-// Half a level in each channel's place, so the shift rounds.
-constexpr uint32_t RED_BLUE_HALF = 0x800080, GREEN_HALF = 0x008000;
 constexpr int WEIGHT_BITS = 8;
+constexpr int PIXELS_PER_VECTOR = 4;
+
 static_assert(SCALE_WEIGHT_ONE == 1u << WEIGHT_BITS);
 
-// Two pixels mixed by weight/256: red and blue together in one product,
-// green in another, with no carry between them.
-inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
-  uint32_t keep = SCALE_WEIGHT_ONE - weight;
-  uint32_t red_blue =
-      (((a & RED_BLUE) * keep + (b & RED_BLUE) * weight + RED_BLUE_HALF) >> WEIGHT_BITS) & RED_BLUE;
-  uint32_t green =
-      (((a & GREEN) * keep + (b & GREEN) * weight + GREEN_HALF) >> WEIGHT_BITS) & GREEN;
-  return red_blue | green;
-}
-
-// Two rows mixed by weight/256, channel by channel as bytes: the same sums
-// as mix(), in a form the compiler turns into vector code.
+// Two rows mixed by weight/256, channel by channel as bytes, rounded, in a
+// form the compiler turns into vector code.
 void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
@@ -34,6 +28,20 @@ void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width,
   constexpr uint16_t HALF = 1u << (WEIGHT_BITS - 1);
   for (size_t i = 0; i < width * sizeof(uint32_t); ++i) {
     auto sum = static_cast<uint16_t>(pa[i] * keep + pb[i] * w + HALF);
+    po[i] = static_cast<uint8_t>(sum >> WEIGHT_BITS);
+  }
+}
+
+// Pixels mixed each by its own weight: `weights` holds one per channel
+// byte, `keeps` the 256 - weight beside it, so the loop is vector code.
+void mix_pixels(const uint32_t* a, const uint32_t* b, const uint16_t* keeps,
+                const uint16_t* weights, uint32_t* out, size_t count) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  constexpr uint16_t HALF = 1u << (WEIGHT_BITS - 1);
+  for (size_t i = 0; i < count * sizeof(uint32_t); ++i) {
+    auto sum = static_cast<uint16_t>(pa[i] * keeps[i] + pb[i] * weights[i] + HALF);
     po[i] = static_cast<uint8_t>(sum >> WEIGHT_BITS);
   }
 }
@@ -104,40 +112,157 @@ void PictureScaler::prepare(int source_width, int source_height, int target_widt
   method_ = method;
   columns_ = scale_taps(source_width, target_width, method);
   rows_ = scale_taps(source_height, target_height, method);
+  runs_.clear();
   blended_columns_.clear();
+  int longest = 1;
   for (size_t x = 0; x < columns_.size(); ++x) {
-    if (columns_[x].weight != 0) blended_columns_.push_back(static_cast<uint32_t>(x));
+    const auto column = static_cast<int>(x);
+    if (runs_.empty() || runs_.back().source != columns_[x].first)
+      runs_.push_back({column, columns_[x].first});
+    longest = std::max(longest, column + 1 - runs_.back().start);
+    if (columns_[x].weight != 0) blended_columns_.push_back(column);
   }
-  wide_rows_.assign(static_cast<size_t>(source_height) * static_cast<size_t>(target_width), 0);
+  run_vectors_ = (longest + PIXELS_PER_VECTOR - 1) / PIXELS_PER_VECTOR;
+  blend_keeps_.clear();
+  blend_weights_.clear();
+  blend_sources_.clear();
+  for (int x : blended_columns_) {
+    const uint32_t weight = columns_[static_cast<size_t>(x)].weight;
+    blend_sources_.push_back(columns_[static_cast<size_t>(x)].first);
+    for (size_t byte = 0; byte < sizeof(uint32_t); ++byte) {
+      blend_keeps_.push_back(static_cast<uint16_t>(SCALE_WEIGHT_ONE - weight));
+      blend_weights_.push_back(static_cast<uint16_t>(weight));
+    }
+  }
+  for (std::vector<uint32_t>* v : {&blend_left_, &blend_right_, &blend_out_})
+    v->assign(blended_columns_.size(), 0);
+  for (std::vector<uint32_t>& row : wide_)
+    row.assign(static_cast<size_t>(target_width + PIXELS_PER_VECTOR * run_vectors_), 0);
+}
+
+namespace {
+// Each run's pixel stored over its columns, `vectors` whole vectors of four
+// at a time: the next run's stores cover the excess, the row's margin the
+// last one's. Known vector counts unroll.
+template <int FIXED_VECTORS>
+void store_runs(const PictureScaler::ColumnRun* run, const PictureScaler::ColumnRun* end,
+                const uint32_t* in, uint32_t* out, int from, int to, int vectors) {
+  if (FIXED_VECTORS > 0) vectors = FIXED_VECTORS;
+  for (; run != end && run->start < to; ++run) {
+    const uint32_t pixel = in[run->source] & (RED_BLUE | GREEN);
+    uint32_t* at = out + std::max(run->start, from);
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (int v = 0; v < vectors; ++v)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + PIXELS_PER_VECTOR * v), four);
+#else
+    for (int v = 0; v < PIXELS_PER_VECTOR * vectors; ++v) at[v] = pixel;
+#endif
+  }
+}
+}  // namespace
+
+const uint32_t* PictureScaler::wide_row(const uint32_t* source, int y, int from, int to) {
+  const int slot = y % 2;
+  uint32_t* out = wide_[slot].data();
+  if (wide_source_row_[slot] == y) return out;
+  wide_source_row_[slot] = y;
+  const uint32_t* in = source + static_cast<size_t>(y) * static_cast<size_t>(source_width_);
+  const ColumnRun* runs = runs_.data();
+  const ColumnRun* runs_end = runs + runs_.size();
+  const ColumnRun* run =
+      std::upper_bound(runs, runs_end, from, [](int x, const ColumnRun& r) { return x < r.start; });
+  if (run != runs) --run;
+  switch (run_vectors_) {
+    case 1:
+      store_runs<1>(run, runs_end, in, out, from, to, 1);
+      break;
+    case 2:
+      store_runs<2>(run, runs_end, in, out, from, to, 2);
+      break;
+    default:
+      store_runs<0>(run, runs_end, in, out, from, to, run_vectors_);
+      break;
+  }
+  // Then the blended columns: their two pixels side by side, mixed as
+  // vectors, put in place.
+  const int* columns = blended_columns_.data();
+  const int* columns_end = columns + blended_columns_.size();
+  const auto first = static_cast<size_t>(std::lower_bound(columns, columns_end, from) - columns);
+  const auto end = static_cast<size_t>(std::lower_bound(columns, columns_end, to) - columns);
+  const int* lefts = blend_sources_.data();
+  uint32_t* left = blend_left_.data();
+  uint32_t* right = blend_right_.data();
+  for (size_t k = first; k < end; ++k) {
+    left[k] = in[lefts[k]] & (RED_BLUE | GREEN);
+    right[k] = in[lefts[k] + 1] & (RED_BLUE | GREEN);
+  }
+  const size_t at = first * sizeof(uint32_t);
+  uint32_t* mixed = blend_out_.data();
+  mix_pixels(left + first, right + first, blend_keeps_.data() + at, blend_weights_.data() + at,
+             mixed + first, end - first);
+  for (size_t k = first; k < end; ++k) out[columns[k]] = mixed[k];
+  return out;
 }
 
 void PictureScaler::scale(const uint32_t* source, int source_width, int source_height,
                           uint32_t* target, int target_width, int target_height, int pitch,
                           ScaleMethod method) {
+  scale_area(source, source_width, source_height, target, target_width, target_height, pitch,
+             method, PixelRect{0, 0, target_width, target_height});
+}
+
+void PictureScaler::scale_area(const uint32_t* source, int source_width, int source_height,
+                               uint32_t* target, int target_width, int target_height, int pitch,
+                               ScaleMethod method, PixelRect area) {
   if (source_width <= 0 || source_height <= 0 || target_width <= 0 || target_height <= 0) return;
+  const int left = std::max(area.x, 0), top = std::max(area.y, 0);
+  const int right = std::min(area.x + area.width, target_width);
+  const int bottom = std::min(area.y + area.height, target_height);
+  if (left >= right || top >= bottom) return;
   prepare(source_width, source_height, target_width, target_height, method);
-  const auto width = static_cast<size_t>(target_width);
-  // Across first, each source row once; then down, where most rows are a
-  // plain copy of one scaled row.
-  for (int y = 0; y < source_height; ++y) {
-    const uint32_t* in = source + static_cast<size_t>(y) * static_cast<size_t>(source_width);
-    uint32_t* out = &wide_rows_[static_cast<size_t>(y) * width];
-    // Every column its first texel, then the blended ones mixed: no branch
-    // on copies and blends, which come in no pattern a predictor learns.
-    for (size_t x = 0; x < width; ++x) out[x] = in[columns_[x].first] & (RED_BLUE | GREEN);
-    for (uint32_t x : blended_columns_) {
-      const ScaleTap& t = columns_[x];
-      out[x] = mix(in[t.first], in[t.first + 1], t.weight);
-    }
-  }
-  for (int y = 0; y < target_height; ++y) {
+  wide_source_row_[0] = wide_source_row_[1] = -1;
+  const auto width = static_cast<size_t>(right - left);
+  // Down the target, each source row scaled across once when first needed
+  // and kept while the rows under it use it, so it stays in the cache.
+  for (int y = top; y < bottom; ++y) {
     const ScaleTap& t = rows_[static_cast<size_t>(y)];
-    const uint32_t* a = &wide_rows_[static_cast<size_t>(t.first) * width];
-    uint32_t* out = target + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    const uint32_t* a = wide_row(source, t.first, left, right) + left;
+    uint32_t* out = target + static_cast<size_t>(y) * static_cast<size_t>(pitch) + left;
     if (t.weight == 0) {
       std::memcpy(out, a, width * sizeof *out);
       continue;
     }
-    mix_rows(a, a + width, out, width, t.weight);
+    const uint32_t* b = wide_row(source, t.first + 1, left, right) + left;
+    mix_rows(a, b, out, width, t.weight);
   }
+}
+
+namespace {
+// The run of target positions whose taps read source positions in [from,
+// to); taps only ever move forward.
+std::pair<int, int> reached_run(const std::vector<ScaleTap>& taps, int from, int to) {
+  int first = static_cast<int>(taps.size()), last = 0;
+  for (size_t i = 0; i < taps.size(); ++i) {
+    const ScaleTap& t = taps[i];
+    int reads_to = t.first + (t.weight != 0 ? 1 : 0);
+    if (reads_to >= from && t.first < to) {
+      first = std::min(first, static_cast<int>(i));
+      last = static_cast<int>(i) + 1;
+    }
+  }
+  return {first, std::max(first, last)};
+}
+}  // namespace
+
+PixelRect PictureScaler::reached_by(PixelRect changed, int source_width, int source_height,
+                                    int target_width, int target_height, ScaleMethod method) {
+  if (changed.width <= 0 || changed.height <= 0 || source_width <= 0 || source_height <= 0 ||
+      target_width <= 0 || target_height <= 0)
+    return {};
+  prepare(source_width, source_height, target_width, target_height, method);
+  auto [left, right] = reached_run(columns_, changed.x, changed.x + changed.width);
+  auto [top, bottom] = reached_run(rows_, changed.y, changed.y + changed.height);
+  if (left >= right || top >= bottom) return {};
+  return {left, top, right - left, bottom - top};
 }

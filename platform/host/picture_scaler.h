@@ -30,19 +30,43 @@ std::vector<ScaleTap> scale_taps(int source_size, int target_size, ScaleMethod m
 // Pixels are 0xRRGGBB (the top byte is ignored and comes out 0).
 class PictureScaler {
  public:
+  // Columns [start, next run's start) begin with source column `source`.
+  struct ColumnRun {
+    int start = 0, source = 0;
+  };
+
   // Scales a source_width x source_height picture into a target of
   // target_width x target_height, `pitch` pixels a row.
   void scale(const uint32_t* source, int source_width, int source_height, uint32_t* target,
              int target_width, int target_height, int pitch, ScaleMethod method);
+  // The same, writing only the target pixels inside `area`: after a change
+  // to part of the source, the part of the target that change reaches.
+  void scale_area(const uint32_t* source, int source_width, int source_height, uint32_t* target,
+                  int target_width, int target_height, int pitch, ScaleMethod method,
+                  PixelRect area);
+  // The target pixels that source pixels inside `changed` reach (empty
+  // when nothing changed).
+  PixelRect reached_by(PixelRect changed, int source_width, int source_height, int target_width,
+                       int target_height, ScaleMethod method);
 
  private:
   void prepare(int source_width, int source_height, int target_width, int target_height,
                ScaleMethod method);
+  // Source row y scaled across, columns [from, to) of it.
+  const uint32_t* wide_row(const uint32_t* source, int y, int from, int to);
 
   int source_width_ = 0, source_height_ = 0, target_width_ = 0, target_height_ = 0;
   ScaleMethod method_ = ScaleMethod::SHARP;
   std::vector<ScaleTap> columns_, rows_;
-  std::vector<uint32_t> blended_columns_;
-  // Each source row scaled across, once a picture.
-  std::vector<uint32_t> wide_rows_;
+  std::vector<ColumnRun> runs_;
+  int run_vectors_ = 1;  // vectors of four pixels that cover the longest run
+  // The columns that mix two source pixels, with their weights per byte
+  // and room for the pixels they mix.
+  std::vector<int> blended_columns_, blend_sources_;
+  std::vector<uint16_t> blend_keeps_, blend_weights_;
+  std::vector<uint32_t> blend_left_, blend_right_, blend_out_;
+  // The two source rows a target row may blend, scaled across: row y in
+  // slot y % 2, so a row and the next never share one.
+  std::vector<uint32_t> wide_[2];
+  int wide_source_row_[2] = {-1, -1};
 };

@@ -1,8 +1,9 @@
-// Our scaler straight into the window's own surface: one pass over the
-// pixels a picture, and only the 4:3 rectangle sent to the display.
+// Our scaler straight into the window's own surface: only the part of the
+// 4:3 rectangle a change reaches is scaled and sent to the display.
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/picture_changes.h"
 #include "platform/host/window_presenter.h"
 
 namespace {
@@ -27,12 +28,18 @@ class SurfacePresenter final : public WindowPresenter {
       height_ = surface->h;
       rect_ = four_by_three_in(width_, height_);
       SDL_FillRect(surface, nullptr, BLACK);
+      changes_.forget();
     }
-    if (new_layout || changed) draw(surface, picture);
+    PixelRect area{0, 0, rect_.width, rect_.height};
+    if (new_layout || changed) {
+      area = scaler_.reached_by(changes_.take(picture.pixels, picture.width, picture.height),
+                                picture.width, picture.height, rect_.width, rect_.height, method_);
+      draw(surface, picture, area);
+    }
     if (new_layout) {
       SDL_UpdateWindowSurface(window_);
-    } else {
-      SDL_Rect r{rect_.x, rect_.y, rect_.width, rect_.height};
+    } else if (area.width > 0 && area.height > 0) {
+      SDL_Rect r{rect_.x + area.x, rect_.y + area.y, area.width, area.height};
       SDL_UpdateWindowSurfaceRects(window_, &r, 1);
     }
   }
@@ -40,23 +47,27 @@ class SurfacePresenter final : public WindowPresenter {
   const char* path() const override { return "surface"; }
 
  private:
-  void draw(SDL_Surface* surface, const VgaFrame& picture) {
-    if (rect_.width <= 0 || rect_.height <= 0) return;
+  // `area` is a part of the 4:3 rectangle, in its own coordinates.
+  void draw(SDL_Surface* surface, const VgaFrame& picture, PixelRect area) {
+    if (area.width <= 0 || area.height <= 0) return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     const int bytes = surface->format->BytesPerPixel;
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     if (is_native_format(surface->format->format) && surface->pitch % bytes == 0) {
       auto* at = reinterpret_cast<uint32_t*>(pixels + rect_.y * surface->pitch) + rect_.x;
-      scaler_.scale(picture.pixels, picture.width, picture.height, at, rect_.width, rect_.height,
-                    surface->pitch / bytes, method_);
+      scaler_.scale_area(picture.pixels, picture.width, picture.height, at, rect_.width,
+                         rect_.height, surface->pitch / bytes, method_, area);
     } else {
       // A display of another depth: scale, then let SDL convert.
       scratch_.resize(static_cast<size_t>(rect_.width) * static_cast<size_t>(rect_.height));
-      scaler_.scale(picture.pixels, picture.width, picture.height, scratch_.data(), rect_.width,
-                    rect_.height, rect_.width, method_);
-      SDL_ConvertPixels(rect_.width, rect_.height, SDL_PIXELFORMAT_RGB888, scratch_.data(),
+      scaler_.scale_area(picture.pixels, picture.width, picture.height, scratch_.data(),
+                         rect_.width, rect_.height, rect_.width, method_, area);
+      const size_t from = static_cast<size_t>(area.y) * static_cast<size_t>(rect_.width) +
+                          static_cast<size_t>(area.x);
+      SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGB888, scratch_.data() + from,
                         rect_.width * static_cast<int>(sizeof(uint32_t)), surface->format->format,
-                        pixels + rect_.y * surface->pitch + rect_.x * bytes, surface->pitch);
+                        pixels + (rect_.y + area.y) * surface->pitch + (rect_.x + area.x) * bytes,
+                        surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
@@ -64,6 +75,7 @@ class SurfacePresenter final : public WindowPresenter {
   SDL_Window* window_;
   ScaleMethod method_;
   PictureScaler scaler_;
+  PictureChanges changes_;
   std::vector<uint32_t> scratch_;
   SDL_Surface* surface_ = nullptr;
   int width_ = 0, height_ = 0;

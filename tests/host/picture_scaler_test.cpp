@@ -164,6 +164,52 @@ TEST(PictureScaler, MatchesTheReferenceOfEachMethodIntoAPitchedTarget) {
   }
 }
 
+// A window redraws only what a change reaches: after any change, scaling
+// the reached area over the old picture must give the new picture's whole
+// scale exactly, whatever the method, size and place of the change.
+TEST(PictureScaler, RedrawsWhatAChangeReachesAsAWholeScaleWould) {
+  struct Change {
+    const char* name;
+    PixelRect rect;  // in the source; width or height -1 means "to the edge"
+  };
+  const std::vector<Change> changes = {
+      {"top-left pixel", {0, 0, 1, 1}},    {"bottom-right pixel", {-1, -1, 1, 1}},
+      {"middle block", {100, 60, 37, 23}}, {"one whole column", {7, 0, 1, -1}},
+      {"one whole row", {0, 11, -1, 1}},   {"pixel beside a blend", {1, 1, 1, 1}},
+  };
+  PictureScaler area_scaler, whole_scaler;
+  for (auto [sw, sh] : {std::pair{320, 200}, std::pair{640, 350}}) {
+    std::vector<uint32_t> before = as_pixels(test_picture(sw, sh));
+    for (ScaleMethod method : {ScaleMethod::SHARP, ScaleMethod::NEAREST, ScaleMethod::SMOOTH}) {
+      for (auto [tw, th] : {std::pair{1152, 864}, std::pair{700, 525}, std::pair{640, 480}}) {
+        for (const Change& change : changes) {
+          PixelRect r = change.rect;
+          if (r.x < 0) r.x = sw - r.width;
+          if (r.y < 0) r.y = sh - r.height;
+          if (r.width < 0) r.width = sw - r.x;
+          if (r.height < 0) r.height = sh - r.y;
+          std::vector<uint32_t> after = before;
+          for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+              after[size_t(y) * size_t(sw) + size_t(x)] ^= 0x5A3C96;
+
+          const int pitch = tw + 2;
+          std::vector<uint32_t> shown(size_t(pitch) * size_t(th), 0xAB000000);
+          std::vector<uint32_t> want = shown;
+          area_scaler.scale(before.data(), sw, sh, shown.data(), tw, th, pitch, method);
+          PixelRect area = area_scaler.reached_by(r, sw, sh, tw, th, method);
+          area_scaler.scale_area(after.data(), sw, sh, shown.data(), tw, th, pitch, method, area);
+          whole_scaler.scale(after.data(), sw, sh, want.data(), tw, th, pitch, method);
+          ASSERT_EQ(shown, want) << change.name << ", " << sw << "x" << sh << " -> " << tw << "x"
+                                 << th << " method " << int(method);
+          EXPECT_LT(int64_t(area.width) * area.height, int64_t(tw) * th / 4)
+              << change.name << ": a small change redraws the whole window";
+        }
+      }
+    }
+  }
+}
+
 TEST(PictureScaler, LeavesTheTargetAloneForEmptySizes) {
   PictureScaler scaler;
   uint32_t source = 0xFFFFFF, target = 7;
