@@ -3,8 +3,15 @@
 // The host side's once-a-frame call: as the scan-out of every frame of the
 // virtual VGA starts (at the end of its retrace), the first moment a
 // picture drawn since the last one can be shown (the same nanosecond the
-// VGA's own video memory check uses).
+// VGA's own video memory check uses). In real time, once showing takes
+// the host a while, also that long ahead of each scan-out (at most
+// FRAME_PUMP_MOST_LEAD_NS), so a picture drawn by then is on the host's
+// screen as its frame starts.
 #include <cstdint>
+
+#include "platform/machine/clock.h"
+
+constexpr Nanos FRAME_PUMP_MOST_LEAD_NS = 5 * NS_PER_MS;
 
 using FramePumpFn = void (*)(void* context);
 

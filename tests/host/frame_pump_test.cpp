@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/devices/vga.h"
@@ -53,9 +54,13 @@ TEST(FramePumpInRealTime, SkipsTheFramesASlowShowTookAndLetsTheProgramRun) {
   ASSERT_GE(record.steps_at_pump.size(), 4u);
   for (size_t i = 1; i < record.steps_at_pump.size(); ++i) {
     EXPECT_GT(record.steps_at_pump[i], record.steps_at_pump[i - 1]) << "pump " << i;
-    // Still where frames start to be scanned out, only fewer of them.
+    // Still where frames start to be scanned out (or the head start before
+    // one, which a show this slow earns), only fewer of them.
     Nanos t = record.pump_times[i];
-    EXPECT_EQ(vga_scan_out_start(vga_frame_start(vga_frame_index(t))), t);
+    uint64_t frame = vga_frame_index(t);
+    Nanos scan_out = vga_scan_out_start(vga_frame_start(frame));
+    if (scan_out < t) scan_out = vga_scan_out_start(vga_frame_start(frame + 1));
+    EXPECT_LE(scan_out - t, FRAME_PUMP_MOST_LEAD_NS) << "pump " << i;
   }
 }
 
@@ -63,6 +68,7 @@ TEST(FramePumpInRealTime, SkipsTheFramesASlowShowTookAndLetsTheProgramRun) {
 // that has something to show or input to take, at that frame's scan-out.
 struct IdleDisplay {
   bool changed = false;
+  int64_t show_ns = 0;      // how long showing a change takes the host
   int64_t input_at_ns = 0;  // host time at which input comes; 0: none
   bool input_given = false;
   std::vector<Nanos> pump_times;
@@ -71,6 +77,7 @@ struct IdleDisplay {
 void idle_pump(void* context) {
   auto* d = static_cast<IdleDisplay*>(context);
   d->pump_times.push_back(clock_now());
+  if (d->changed && d->show_ns > 0) host_sleep_until(host_monotonic_ns() + d->show_ns);
   d->changed = false;
 }
 bool idle_nothing_to_show(void* context) { return !static_cast<IdleDisplay*>(context)->changed; }
@@ -145,6 +152,39 @@ TEST_F(IdlePumpInRealTime, InputWakesAKeyWaitForThePumpOfTheNextFrame) {
   EXPECT_GE(pumped, before + static_cast<Nanos>(input_after));
   EXPECT_EQ(pumped, first_scan_out_from(pumped));
   EXPECT_LT(waited, 500 * static_cast<int64_t>(NS_PER_MS));
+}
+
+// Once showing takes the host a while, the pump runs that long ahead of the
+// scan-out, so a picture drawn by then is on the screen as its frame
+// starts; one drawn later still comes at the scan-out, not a frame later.
+TEST_F(IdlePumpInRealTime, RunsAheadOfTheScanOutByWhatShowingTakes) {
+  constexpr int64_t SHOW_NS = 2 * static_cast<int64_t>(NS_PER_MS);
+  constexpr int ATTEMPTS = 3;
+  bool ahead = false, at_scan_out = false;
+  for (int attempt = 0; attempt < ATTEMPTS && !(ahead && at_scan_out); ++attempt) {
+    if (attempt > 0) SetUp();
+    display_ = IdleDisplay{};
+    display_.show_ns = SHOW_NS;
+    display_.changed = true;  // the first picture, which teaches the pump
+    start();
+    uint64_t frame = vga_frame_index(clock_now() + 50 * NS_PER_MS);
+    Nanos early_target = vga_scan_out_start(vga_frame_start(frame + 3));
+    Nanos late_target = vga_scan_out_start(vga_frame_start(frame + 6));
+    clock_schedule(early_target - 10 * NS_PER_MS, draw, &display_);
+    clock_schedule(late_target - NS_PER_MS, draw, &display_);
+    clock_wait_until(late_target + 30 * NS_PER_MS);
+    frame_pump_stop();
+    ASSERT_GE(display_.pump_times.size(), 3u);
+    auto first_from = [&](Nanos t) {
+      return *std::lower_bound(display_.pump_times.begin(), display_.pump_times.end(), t);
+    };
+    Nanos early = first_from(early_target - 10 * NS_PER_MS);
+    ahead = early + static_cast<Nanos>(SHOW_NS) <= early_target + NS_PER_MS / 2 &&
+            early + FRAME_PUMP_MOST_LEAD_NS >= early_target;
+    at_scan_out = first_from(late_target - NS_PER_MS) == late_target;
+  }
+  EXPECT_TRUE(ahead) << "a picture drawn 10 ms before its frame is on the screen by its start";
+  EXPECT_TRUE(at_scan_out) << "one drawn 1 ms before is shown at the scan-out";
 }
 
 }  // namespace
