@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,19 +29,26 @@ constexpr auto MEASURED = std::chrono::seconds(10);
 
 struct TaskTimes {
   double cpu_ns = 0;
-  double wakes = 0;  // times a thread was put on a processor
+  double wakes = 0;  // times a thread gave up or was taken off a processor
 };
 
-// The sum over the process's threads of /proc's scheduler figures.
+// The process's processor time from its CPU-time clock (the scheduler's
+// statistics in /proc read zero where the kernel keeps none), and the
+// context switches of its threads.
 TaskTimes task_times(pid_t pid) {
   TaskTimes t;
+  clockid_t clock;
+  timespec cpu{};
+  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &cpu) == 0)
+    t.cpu_ns = static_cast<double>(cpu.tv_sec) * 1e9 + static_cast<double>(cpu.tv_nsec);
   std::error_code ec;
   for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream in(task.path() / "schedstat");
-    double run_ns = 0, wait_ns = 0, slices = 0;
-    if (in >> run_ns >> wait_ns >> slices) {
-      t.cpu_ns += run_ns;
-      t.wakes += slices;
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        t.wakes += std::stod(line.substr(line.find(':') + 1));
     }
   }
   return t;
