@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the demo and the tests need.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xauth tmux clang-format xdotool imagemagick
   desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl appstream

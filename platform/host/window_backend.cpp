@@ -93,6 +93,7 @@ class WindowBackend final : public DisplayBackend {
     SDL_SetWindowMinimumSize(window_, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
     window_set_icon(window_);
     if (gpu) presenter_ = make_gpu_presenter(window_, method_, nullptr);
+    if (presenter_ == nullptr) presenter_ = make_shared_image_presenter(window_, method_);
     if (presenter_ == nullptr) {
       // SDL would otherwise ask OpenGL once more whether to draw the
       // surface through it.

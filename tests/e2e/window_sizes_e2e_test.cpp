@@ -1,9 +1,11 @@
-// The browser in windows of many sizes and shapes, both ways of drawing
-// (our scaler into the window surface, and SDL's renderer on OpenGL): each
+// The browser in windows of many sizes and shapes, every way of drawing
+// (our scaler into a shared image or the window surface, and SDL's
+// renderer on OpenGL): each
 // photograph must be the dump-png scaled by the chosen method into the
 // centred 4:3 rectangle, with no row or column of the font lost.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -98,16 +100,28 @@ bool can_run(std::string* why) {
 const std::vector<std::pair<int, int>> SIZES = {{640, 480}, {800, 600},  {1024, 768}, {1920, 1080},
                                                 {700, 900}, {1000, 500}, {1152, 864}};
 
-class BrowserAtEverySize : public ::testing::TestWithParam<const char*> {};
+// A way of drawing: SDL's renderer named (or none: whatever the machine
+// has), and whether the X server shares memory with its programs.
+struct Drawing {
+  const char* name;
+  const char* renderer;
+  bool shared_memory;
+};
+
+void PrintTo(const Drawing& drawing, std::ostream* out) { *out << drawing.name; }
+
+class BrowserAtEverySize : public ::testing::TestWithParam<Drawing> {};
 
 TEST_P(BrowserAtEverySize, IsTheDumpScaledSharpAndCentredWithEveryLineKept) {
   std::string why;
   if (!can_run(&why)) GTEST_SKIP() << why;
   TempFolder x_files, folder;
-  XvfbDisplay display(x_files, LARGE_SCREEN);
+  std::vector<std::string> server_options;
+  if (!GetParam().shared_memory) server_options = {"-extension", "MIT-SHM"};
+  XvfbDisplay display(x_files, LARGE_SCREEN, server_options);
   ASSERT_TRUE(display.start());
   BrowserWindow browser(folder, display);
-  ASSERT_TRUE(browser.start({}, GetParam())) << browser.output();
+  ASSERT_TRUE(browser.start({}, GetParam().renderer)) << browser.output();
   ASSERT_EQ(browser.dump().width, 640);
   ASSERT_EQ(browser.dump().height, 350);
   for (auto [w, h] : SIZES) {
@@ -118,12 +132,15 @@ TEST_P(BrowserAtEverySize, IsTheDumpScaledSharpAndCentredWithEveryLineKept) {
   }
 }
 
-// "": whatever the machine has (here OpenGL in software: our scaler);
-// "opengl": SDL's renderer, as on a machine with a GPU.
-INSTANTIATE_TEST_SUITE_P(BothWaysOfDrawing, BrowserAtEverySize, ::testing::Values("", "opengl"),
-                         [](const auto& param_info) {
-                           return std::string(*param_info.param ? "Renderer" : "OwnScaler");
-                         });
+// OpenGL here is in software, so with no renderer named our scaler draws:
+// into an image shared with the server, or, where the server shares none,
+// into the window's surface; "opengl" is SDL's renderer, as on a machine
+// with a GPU.
+INSTANTIATE_TEST_SUITE_P(EveryWayOfDrawing, BrowserAtEverySize,
+                         ::testing::Values(Drawing{"OwnScalerSharedImage", "", true},
+                                           Drawing{"OwnScalerOverTheWire", "", false},
+                                           Drawing{"Renderer", "opengl", true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BrowserWindow, IsNeverSmallerThan640By480) {
   std::string why;

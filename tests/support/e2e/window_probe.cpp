@@ -65,9 +65,10 @@ bool have_window_tools(std::string* missing) {
 bool XvfbDisplay::start() {
   std::string number_file = folder_.path("xvfb-display");
   // The server picks a free display itself and writes its number to fd 3.
-  if (!server_.start(
-          {"Xvfb", "-displayfd", "3", "-screen", "0", screen_.c_str(), "-nolisten", "tcp"}, {},
-          folder_.path("xvfb-output"), number_file)) {
+  std::vector<std::string> argv = {"Xvfb", "-displayfd",    "3",         "-screen",
+                                   "0",    screen_.c_str(), "-nolisten", "tcp"};
+  argv.insert(argv.end(), server_options_.begin(), server_options_.end());
+  if (!server_.start(argv, {}, folder_.path("xvfb-output"), number_file)) {
     return false;
   }
   bool up = wait_until(

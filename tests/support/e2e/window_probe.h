@@ -27,9 +27,12 @@ bool have_window_tools(std::string* missing);
 class XvfbDisplay {
  public:
   // The server's own files (its log, its display number) go in `folder`;
-  // the screen is WIDTHxHEIGHTxDEPTH.
-  explicit XvfbDisplay(const TempFolder& folder, std::string screen = "1280x1024x24")
-      : folder_(folder), screen_(std::move(screen)) {}
+  // the screen is WIDTHxHEIGHTxDEPTH; `server_options` go to Xvfb as well
+  // (e.g. "-extension", "MIT-SHM" for a server that shares no memory, as
+  // one across a network).
+  explicit XvfbDisplay(const TempFolder& folder, std::string screen = "1280x1024x24",
+                       std::vector<std::string> server_options = {})
+      : folder_(folder), screen_(std::move(screen)), server_options_(std::move(server_options)) {}
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
@@ -43,6 +46,7 @@ class XvfbDisplay {
  private:
   const TempFolder& folder_;
   std::string screen_;
+  std::vector<std::string> server_options_;
   BackgroundProcess server_;
   std::string name_;
 };
