@@ -216,6 +216,8 @@ void BM_WindowDrawToPresent(benchmark::State& state) {
       delays_ms.push_back(std::chrono::duration<double, std::milli>(*shown - drawn).count());
     }
   }
+  // Which way the window drew, while it still knows.
+  const std::string path = window_present_path();
   window->shutdown();
   std::filesystem::remove_all(settings);
   double sum = 0, worst = 0;
@@ -236,7 +238,7 @@ void BM_WindowDrawToPresent(benchmark::State& state) {
   for (double d : show_ms) show_sum += d;
   state.counters["mean_show_ms"] =
       show_ms.empty() ? 0 : show_sum / static_cast<double>(show_ms.size());
-  state.SetLabel(window_present_path());
+  state.SetLabel(path);
 }
 
 void BM_RealTimeDelay(benchmark::State& state) {

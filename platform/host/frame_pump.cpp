@@ -10,9 +10,11 @@ namespace {
 // In real time the pump also runs ahead of each scan-out by about as long
 // as showing takes, so a picture drawn before then is on the host's screen
 // as its frame starts; the pump at the scan-out itself still shows what
-// came later. The head start follows the longest of the last few pumps.
-// A head start shorter than a wake-up's own cost is not worth the wake-up.
+// came later. The head start follows the longest of the last few pumps,
+// with a margin for the host's late wake-ups and the display's own delays.
+// A show shorter than a wake-up's own cost needs no head start.
 constexpr Nanos LEAST_LEAD_NS = 250 * 1000;
+constexpr Nanos LEAD_MARGIN_NS = NS_PER_MS;
 constexpr int LEAD_PUMPS = 8;
 
 struct FramePump {
@@ -35,7 +37,7 @@ Nanos scan_out(uint64_t frame) { return vga_scan_out_start(vga_frame_start(frame
 Nanos lead() {
   if (clock_mode() != ClockMode::REAL) return 0;
   Nanos longest = *std::max_element(g_pump.spent, g_pump.spent + LEAD_PUMPS);
-  return longest < LEAST_LEAD_NS ? 0 : std::min(longest, FRAME_PUMP_MOST_LEAD_NS);
+  return longest < LEAST_LEAD_NS ? 0 : std::min(longest + LEAD_MARGIN_NS, FRAME_PUMP_MOST_LEAD_NS);
 }
 
 struct Slot {
