@@ -51,7 +51,7 @@ Slot first_slot_from(Nanos t) {
   const Nanos head_start = lead();
   uint64_t frame = vga_frame_index(t);
   if (scan_out(frame) < t) ++frame;
-  if (head_start > 0 && scan_out(frame) - head_start >= t)
+  if (head_start > 0 && scan_out(frame) >= t + head_start)
     return {frame, true, scan_out(frame) - head_start};
   return {frame, false, scan_out(frame)};
 }
