@@ -66,8 +66,8 @@ class ShmPresenter final : public WindowPresenter {
     if (new_layout) {
       changes_.forget();
       changes_.take(picture.pixels, picture.width, picture.height);
-      send_in_bands(picture, PixelRect{0, 0, rect_.width, rect_.height});
-      // And the black bars, once.
+      scale(picture, PixelRect{0, 0, rect_.width, rect_.height});
+      // Black bars and all, in one.
       put(0, 0, width_, height_);
     } else if (changed) {
       PixelRect area =
@@ -86,16 +86,20 @@ class ShmPresenter final : public WindowPresenter {
  private:
   // `area` is in the 4:3 rectangle's own coordinates.
   void send_in_bands(const VgaFrame& picture, PixelRect area) {
-    auto* pixels = reinterpret_cast<uint32_t*>(image_->data);
-    const int pitch = image_->bytes_per_line / static_cast<int>(sizeof(uint32_t));
-    uint32_t* at = pixels + static_cast<ptrdiff_t>(rect_.y) * pitch + rect_.x;
     const int end = area.y + area.height;
     for (int top = area.y; top < end; top += BAND_ROWS) {
       PixelRect band{area.x, top, area.width, std::min(BAND_ROWS, end - top)};
-      scaler_.scale_area(picture.pixels, picture.width, picture.height, at, rect_.width,
-                         rect_.height, pitch, method_, band);
+      scale(picture, band);
       put(band);
     }
+  }
+
+  void scale(const VgaFrame& picture, PixelRect area) {
+    auto* pixels = reinterpret_cast<uint32_t*>(image_->data);
+    const int pitch = image_->bytes_per_line / static_cast<int>(sizeof(uint32_t));
+    uint32_t* at = pixels + static_cast<ptrdiff_t>(rect_.y) * pitch + rect_.x;
+    scaler_.scale_area(picture.pixels, picture.width, picture.height, at, rect_.width, rect_.height,
+                       pitch, method_, area);
   }
 
   // A part of the 4:3 rectangle, on its way to the server.
