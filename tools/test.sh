@@ -18,8 +18,13 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 for flavour in release sanitize; do
   dir=$(tools/build.sh "$flavour" | tail -n 1)
   echo "== tests ($flavour)"
+  # The end-to-end tests start programs, displays and terminals of their
+  # own, on real time: half as many at once, so a busy machine does not
+  # hold a window past its test's patience.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -LE e2e
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$(((jobs + 1) / 2))" --timeout 300 -L e2e
 done
 
 echo "== fuzz"

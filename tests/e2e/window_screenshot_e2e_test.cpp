@@ -153,7 +153,7 @@ TEST(WindowMemoryEndToEnd, TheNextStartHasTheSizeAndFullScreenOfTheLast) {
   RgbImage shot;
   {
     ViewerWindow viewer(folder, display);
-    ASSERT_TRUE(viewer.start({folder.root()}, "zmview"));
+    ASSERT_TRUE(viewer.start({folder.root()}, "zmview")) << viewer.output();
     ASSERT_TRUE(viewer.size_becomes(1024, 768, shot));
     ASSERT_TRUE(viewer.resize(900, 700));
     ASSERT_TRUE(viewer.size_becomes(900, 700, shot));
@@ -163,7 +163,7 @@ TEST(WindowMemoryEndToEnd, TheNextStartHasTheSizeAndFullScreenOfTheLast) {
   EXPECT_EQ(load_window_placement(settings), (WindowPlacement{900, 700, false}));
   {
     ViewerWindow viewer(folder, display);
-    ASSERT_TRUE(viewer.start({folder.root()}, "zmview"));
+    ASSERT_TRUE(viewer.start({folder.root()}, "zmview")) << viewer.output();
     EXPECT_TRUE(viewer.size_becomes(900, 700, shot)) << shot.width << "x" << shot.height;
     viewer.keys("alt+Return");
     EXPECT_TRUE(viewer.size_becomes(1280, 1024, shot)) << shot.width << "x" << shot.height;
@@ -174,7 +174,7 @@ TEST(WindowMemoryEndToEnd, TheNextStartHasTheSizeAndFullScreenOfTheLast) {
   {
     // Full screen again, and back to the size it had before.
     ViewerWindow viewer(folder, display);
-    ASSERT_TRUE(viewer.start({folder.root()}, "zmview"));
+    ASSERT_TRUE(viewer.start({folder.root()}, "zmview")) << viewer.output();
     EXPECT_TRUE(viewer.size_becomes(1280, 1024, shot)) << shot.width << "x" << shot.height;
     viewer.keys("alt+Return");
     EXPECT_TRUE(viewer.size_becomes(900, 700, shot)) << shot.width << "x" << shot.height;
