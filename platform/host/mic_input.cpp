@@ -24,18 +24,11 @@ bool tag_at(const std::vector<uint8_t>& b, size_t at, const char* tag) {
   return std::memcmp(&b[at], tag, TAG_BYTES) == 0;
 }
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The whole file, refusing what is not a plain file or is too large.
 int read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
   HostFile folder, file;
-  size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (int e = host_open_folder(folder_of(path), folder)) return e;
+  std::string name = host_path_name(path);
+  if (int e = host_open_folder(host_path_folder(path), folder)) return e;
   if (int e = host_open_in(folder, name, HostAccess::read, true, file)) return e;
   HostInfo info;
   if (int e = host_info(file, info)) return e;

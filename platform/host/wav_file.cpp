@@ -8,20 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/os/host_files.h"
+
 namespace {
 constexpr size_t FLUSH_BYTES = 64 * 1024;
 constexpr mode_t NEW_FILE_MODE = 0666;
-
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool write_all(int fd, const uint8_t* bytes, size_t size, off_t at) {
   while (size > 0) {
@@ -46,7 +37,7 @@ bool WavFile::open(const std::string& path, const WavFormat& format, std::string
     error = "cannot write the audio to " + path + ": not a file name";
     return false;
   }
-  std::string temporary = folder_of(path) + "/." + name_of(path) + ".XXXXXX";
+  std::string temporary = host_path_folder(path) + "/." + host_path_name(path) + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) {
     error = "cannot write the audio to " + path + ": " + std::strerror(errno);

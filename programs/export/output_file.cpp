@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/os/host_files.h"
+
 namespace {
 
 // Paths a signal handler may remove: fixed buffers, as it can only unlink.
@@ -51,22 +53,11 @@ void on_signal(int number) {
   g_signal = number;
 }
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 bool OutputFile::begin(const std::string& path, std::string& error) {
   abandon();
-  std::string name = name_of(path);
+  std::string name = host_path_name(path);
   if (name.empty() || name == "." || name == "..") {
     error = "cannot write '" + path + "': not a file name";
     return false;
@@ -76,7 +67,7 @@ bool OutputFile::begin(const std::string& path, std::string& error) {
     error = "cannot write '" + path + "': it is a folder";
     return false;
   }
-  std::string folder = folder_of(path);
+  std::string folder = host_path_folder(path);
   std::string pattern = folder + "/." + name + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');

@@ -87,6 +87,11 @@ int host_remove_in(const HostFile& folder, const std::string& name);
 // Makes a folder and the folders above it.
 int host_make_folders(const std::string& path);
 
+// A host path's folder ("." when it names none, "/" at the root) and its
+// last name, as the calls above take them.
+std::string host_path_folder(const std::string& path);
+std::string host_path_name(const std::string& path);
+
 // The path with every link resolved, or empty.
 std::string host_real_path(const std::string& path);
 std::string host_current_folder();
