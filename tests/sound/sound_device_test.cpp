@@ -97,14 +97,29 @@ TEST_F(SoundDeviceTest, PlaybackToggleSwitchesOnlyWhatIsHeard) {
   EXPECT_TRUE(handler_installed());
 }
 
-TEST_F(SoundDeviceTest, ToggleAfterAStartWithSoundOffStaysSilent) {
+TEST_F(SoundDeviceTest, ToggleAfterAStartWithSoundOffMakesTheSpeakerHeard) {
   sound.sound_device = SOUND_NONE;
   start_sound();
+  ASSERT_FALSE(handler_installed());
+  spy_on_speaker_port();
   toggle_sound();
   EXPECT_EQ(sound.sound_device, SOUND_SPEAKER);
-  // No handler to end a clip or keep the clock: nothing starts.
-  clip_start(0, sound_clip(131, 0, zmw::Bytes(8000, 0x80)));
-  EXPECT_EQ(clip_playing(0), 0);
+  EXPECT_TRUE(handler_installed());
+  // This film's next clip and a later film's are both heard and end.
+  for (int clip = 0; clip < 2; ++clip) {
+    SCOPED_TRACE(clip);
+    const size_t writes_before = speaker_port_writes().size();
+    clip_start(0, sound_clip(131, 0, zmw::Bytes(800, 0xC0)));
+    EXPECT_NE(clip_playing(0), 0);
+    run_until_clip_ends();
+    EXPECT_EQ(clip_playing(0), 0);
+    EXPECT_EQ(speaker_port_writes().size() - writes_before, 800u);
+  }
+  // Switched off again it stays hooked but silent; the exit puts the clock back.
+  toggle_sound();
+  EXPECT_EQ(speaker.speaker_enabled, 0);
+  stop_sound();
+  EXPECT_FALSE(handler_installed());
 }
 
 TEST_F(SoundDeviceTest, BrowserF2AfterAPlaybackToggleMakesTheSpeakerHeardAgain) {

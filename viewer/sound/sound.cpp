@@ -45,8 +45,12 @@ void clip_stop(uint8_t card_flag) {
 }
 
 void sound_speaker(uint8_t card_flag, uint8_t on) {
-  if (card_flag != 0)
+  if (card_flag != 0) {
     card_speaker(on);
-  else
-    speaker.speaker_enabled = on;
+    return;
+  }
+  // Sound off at start-up left the handler out; switching on must bring it
+  // back, or the speaker would be chosen and never heard.
+  if (on != 0) speaker_hook();
+  speaker.speaker_enabled = on;
 }

@@ -14,5 +14,6 @@ void clip_start(uint8_t card_flag, const VoiceClip& clip);
 // Non-zero while a clip plays; falls to 0 by itself at the clip's end.
 uint8_t clip_playing(uint8_t card_flag);
 void clip_stop(uint8_t card_flag);
-// Switches only what is heard: the clip keeps its timing and its end.
+// Switches only what is heard: the clip keeps its timing and its end. On
+// the speaker, switching on after a shutdown puts the handler back in.
 void sound_speaker(uint8_t card_flag, uint8_t on);
