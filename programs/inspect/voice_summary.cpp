@@ -8,7 +8,6 @@ namespace inspect {
 
 namespace {
 
-constexpr uint32_t TIME_CONSTANT_BASE = 256;
 constexpr double MICROSECONDS_PER_SECOND = 1e6;
 // Packings 0 to 3 hold 1 to 4 samples a byte; the others are not timed.
 constexpr uint8_t LAST_TIMED_PACK = 3;

@@ -47,6 +47,8 @@ TEST_F(SoundInterfaceTest, AClipTheSpeakerCannotPlayIsOverAtOnce) {
   const Case cases[] = {{"time constant 0", 0, 0, 100},
                         {"time constant 241", 241, 0, 100},
                         {"pack 255", RATE_8000, 255, 100},
+                        {"pack 11", RATE_8000, 11, 100},
+                        {"pack 210 at time constant 1", 1, 210, 100},
                         {"no data", RATE_8000, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,6 +59,38 @@ TEST_F(SoundInterfaceTest, AClipTheSpeakerCannotPlayIsOverAtOnce) {
     clip_start(SPEAKER_PATH, sound_clip(c.time_constant, c.pack, Bytes(c.data, 0x80)));
     EXPECT_EQ(clip_playing(SPEAKER_PATH), 0);
     EXPECT_EQ(pit_divisor(0), 0xFFFFu);
+    // The time of day goes on.
+    const uint32_t ticks = bios_tick_count();
+    clock_wait_until(clock_now() + NS_PER_S);
+    EXPECT_EQ(bios_tick_count() - ticks, 18u);
+  }
+}
+
+TEST_F(SoundInterfaceTest, ClipThatStartsWithAnotherBlockPlaysItsSoundBlockForItsLength) {
+  struct Case {
+    const char* what;
+    zmw::VoiceClipBuilder before;
+  };
+  const Case cases[] = {
+      {"a marker", zmw::VoiceClipBuilder().marker(0x0101)},
+      {"a repeat", zmw::VoiceClipBuilder().repeat(1)},
+      {"a silence", zmw::VoiceClipBuilder().silence(800, RATE_8000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    spy_on_speaker_port();
+    sound_init(0);
+    zmw::VoiceClipBuilder builder = c.before;
+    builder.voice(RATE_8000, 0, zmw::square_wave(4000, 16)).end();
+    const Nanos start = clock_now();
+    clip_start(SPEAKER_PATH, store_clip(builder.bytes()));
+    ASSERT_NE(clip_playing(SPEAKER_PATH), 0);
+    EXPECT_EQ(pit_divisor(0), 149u);
+    const Nanos end = run_until_clip_ends();
+    // Half a second of the square wave, not a header's worth of noise.
+    EXPECT_NEAR(static_cast<double>(end - start), ticks_ns(4000, 149), ticks_ns(1, 149));
+    EXPECT_EQ(speaker_port_writes().size(), 4000u);
   }
 }
 

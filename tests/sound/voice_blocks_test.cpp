@@ -53,23 +53,36 @@ TEST_F(VoiceBlocksTest, HeaderGivesTheByteRateAndTheDataLength) {
   }
 }
 
-TEST_F(VoiceBlocksTest, AnEightByteFirstBlockOfAnotherTypeIsPassedOver) {
-  // A marker block is eight bytes with a 4-byte body; the speaker does not
-  // look at the type of the block behind it.
-  for (uint8_t second_type : {zmw::VOICE_SOUND, uint8_t{9}}) {
-    SCOPED_TRACE(static_cast<int>(second_type));
-    Bytes bytes =
-        VoiceClipBuilder().block(9, {1, 2, 3, 4}).block(second_type, {166, 0, 7}).end().bytes();
-    const VoiceClip clip = store_clip(bytes);
-    FarPtr cursor = voice_address(clip, FIRST_BLOCK);
-    uint32_t total = 0;
-    EXPECT_EQ(parse_voice_header(cursor, total), 11111);
-    EXPECT_EQ(total, 1u);
-    EXPECT_EQ(mem_read8(cursor), 7);
+TEST_F(VoiceBlocksTest, SpeakerPlaysTheFirstSoundBlockWhateverComesBeforeIt) {
+  struct Case {
+    const char* what;
+    VoiceClipBuilder before;
+  };
+  const Case cases[] = {
+      {"a marker", VoiceClipBuilder().marker(0x1234)},
+      {"a repeat", VoiceClipBuilder().repeat(2)},
+      {"a silence", VoiceClipBuilder().silence(4000, 131)},
+      {"a short text", VoiceClipBuilder().text("hi")},
+      {"an unknown type", VoiceClipBuilder().block(9, {1, 2, 3, 4})},
+      {"an unknown type that looks like sound behind it",
+       VoiceClipBuilder().block(9, {}).block(9, {166, 0, 7})},
+      {"a continuation with no rate of its own", VoiceClipBuilder().continuation({1, 2, 3})},
+      {"nothing", VoiceClipBuilder()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VoiceClipBuilder builder = c.before;
+    const auto voice_at = static_cast<uint32_t>(builder.bytes().size());
+    const VoiceClip clip = store_clip(builder.voice(166, 0, Bytes(9, 0x90)).end().bytes());
     SpeakerSound sound;
     ASSERT_TRUE(speaker_sound_of(clip, sound));
-    EXPECT_EQ(sound.first_block, voice_address(clip, FIRST_BLOCK));
-    EXPECT_EQ(sound.bytes_held, 1u);
+    EXPECT_EQ(sound.first_block, voice_address(clip, voice_at));
+    EXPECT_EQ(sound.bytes_held, 9u);
+    FarPtr cursor = sound.first_block;
+    uint32_t total = 0;
+    EXPECT_EQ(parse_voice_header(cursor, total), 11111);
+    EXPECT_EQ(total, 9u);
+    EXPECT_EQ(cursor, voice_address(clip, voice_at + 6));
   }
 }
 
@@ -172,20 +185,26 @@ TEST_F(VoiceBlocksTest, SpeakerRefusesWhatItCannotPlay) {
   Bytes held_two = voice(131, 0, 0);
   claim_length(held_two, FIRST_BLOCK, 50);  // claims data the clip lacks
   held_two.pop_back();
-  Bytes end_first = VoiceClipBuilder().end().bytes();  // the passed-over block leaves the clip
+  Bytes end_first = VoiceClipBuilder().end().bytes();
+  Bytes no_sound = VoiceClipBuilder().marker(1).silence(10, 131).end().bytes();
   const Case cases[] = {
       {"time constant 0", voice(0, 0, 10)},     {"time constant 241", voice(241, 0, 10)},
       {"time constant 255", voice(255, 0, 10)}, {"pack 255", voice(131, 255, 10)},
       {"body of two bytes", body_two},          {"body of one byte", body_one},
       {"data claimed, none held", held_two},    {"only an end block", end_first},
+      {"no sound block", no_sound},             {"pack 11", voice(131, 11, 10)},
+      {"pack 210 at time constant 1: 18 bytes a second", voice(1, 210, 10)},
+      {"pack 254", voice(240, 254, 10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SpeakerSound sound;
     EXPECT_FALSE(speaker_sound_of(store_clip(c.bytes), sound));
   }
+  // The slowest the speaker takes: 356 bytes a second.
   SpeakerSound sound;
-  EXPECT_TRUE(speaker_sound_of(store_clip(voice(240, 254, 1)), sound));
+  EXPECT_TRUE(speaker_sound_of(store_clip(voice(1, MAX_PACK, 1)), sound));
+  EXPECT_TRUE(speaker_sound_of(store_clip(voice(240, 0, 1)), sound));
 }
 
 TEST(FarStep, CarriesOffsetWrapsIntoTheSegment) {

@@ -12,6 +12,8 @@ constexpr double BIOS_TICK_RATE = 18.2;
 // Channel 0, low then high byte, mode 2 (rate generator), binary.
 constexpr uint8_t TIMER_RATE_COMMAND = 0x34;
 constexpr uint16_t DIVISOR_AFTER_CLIP = 0xFFFF;
+// The largest divisor the timer's two bytes hold.
+constexpr uint32_t MAX_TIMER_DIVISOR = 0xFFFF;
 constexpr uint8_t TIMER_INTERRUPT = 0x08;
 
 // Shared between the main program and the handler.
@@ -33,8 +35,8 @@ void reset_speaker_state();
 
 void speaker_hook();
 void speaker_unhook();
-// Plays the first sound block from `block`, at most `bytes_held` data bytes
-// of it: the ones that lie inside the clip.
+// Plays the BLOCK_VOICE at `block`, at most `bytes_held` data bytes of it:
+// the ones that lie inside the clip.
 void speaker_play(FarPtr block, uint32_t bytes_held);
 void speaker_stop();
 // The timer interrupt handler.

@@ -1,13 +1,17 @@
 #include "viewer/sound/voice_blocks.h"
 
 #include "platform/machine/memory.h"
+#include "viewer/sound/speaker_output.h"
+
+// A rate too slow for the timer's 16-bit divisor would wrap it and keep the
+// clock handler from ever being called; the packs the speaker takes never
+// come down to one.
+static_assert(PIT_CLOCK / speaker_byte_rate(1, MAX_PACK) <= MAX_TIMER_DIVISOR);
 
 namespace {
 
 constexpr uint32_t OFFSET_WRAP = 0x10000;
 constexpr uint16_t SEGMENT_STEP = 0x1000;
-constexpr uint32_t TIME_CONSTANT_BASE = 256;
-constexpr uint32_t MICROSECONDS_PER_SECOND = 1000000;
 
 uint32_t read_le24(FarPtr p) {
   return mem_read8(p) | static_cast<uint32_t>(mem_read8(far_step(p, 1))) << 8 |
@@ -74,7 +78,6 @@ uint8_t voice_body_byte(const VoiceClip& clip, const VoiceBlock& block, uint32_t
 }
 
 uint16_t parse_voice_header(FarPtr& cursor, uint32_t& sample_total) {
-  if (mem_read8(cursor) != BLOCK_VOICE) cursor = far_step(cursor, PASSED_OVER_BLOCK_SIZE);
   cursor = far_step(cursor, 1);
   sample_total = read_le24(cursor) - VOICE_SOUND_PREFIX_SIZE;
   cursor = far_step(cursor, 3);
@@ -82,28 +85,21 @@ uint16_t parse_voice_header(FarPtr& cursor, uint32_t& sample_total) {
   cursor = far_step(cursor, 1);
   const uint8_t pack = mem_read8(cursor);
   cursor = far_step(cursor, 1);
-  // Both divisors are 8-bit: a time constant of 0 or a pack of 255 makes one
-  // 0, which the callers refuse beforehand; here it only answers no rate.
-  const auto period = static_cast<uint8_t>(TIME_CONSTANT_BASE - time_constant);
-  const auto per_byte = static_cast<uint8_t>(pack + 1);
-  if (period == 0 || per_byte == 0) return 0;
-  const auto sample_rate = static_cast<uint16_t>(MICROSECONDS_PER_SECOND / period);
-  return static_cast<uint16_t>(sample_rate / per_byte);
+  return speaker_byte_rate(time_constant, pack);
 }
 
 bool speaker_sound_of(const VoiceClip& clip, SpeakerSound& sound) {
-  VoiceBlock first;
-  if (!voice_first_block(clip, first)) return false;
-  uint32_t at = first.offset;
-  if (first.type != BLOCK_VOICE) at += PASSED_OVER_BLOCK_SIZE;
+  // The first sound block of the chain, whatever comes before it: the
+  // speaker has no use for silences, markers, repeats or texts.
   VoiceBlock block;
-  if (!voice_header_at(clip, at, block)) return false;
-  if (block.body_held <= VOICE_SOUND_PREFIX_SIZE) return false;
+  bool found = voice_first_block(clip, block);
+  while (found && block.type != BLOCK_VOICE) found = voice_next_block(clip, block, block);
+  if (!found || block.body_held <= VOICE_SOUND_PREFIX_SIZE) return false;
   const uint8_t time_constant = voice_body_byte(clip, block, 0);
   const uint8_t pack = voice_body_byte(clip, block, 1);
-  if (time_constant == 0 || time_constant > MAX_SPEAKER_TIME_CONSTANT || pack == UNUSABLE_PACK)
+  if (time_constant == 0 || time_constant > MAX_SPEAKER_TIME_CONSTANT || pack > MAX_PACK)
     return false;
-  sound.first_block = voice_address(clip, first.offset);
+  sound.first_block = voice_address(clip, block.offset);
   sound.bytes_held = block.body_held - VOICE_SOUND_PREFIX_SIZE;
   return true;
 }

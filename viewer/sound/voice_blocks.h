@@ -22,12 +22,13 @@ constexpr uint32_t VOICE_BLOCK_HEADER_SIZE = 4;
 // Time constant and pack, ahead of the sound data of a BLOCK_VOICE.
 constexpr uint32_t VOICE_SOUND_PREFIX_SIZE = 2;
 constexpr uint16_t REPEAT_ENDLESSLY = 0xFFFF;
-// The speaker takes a first block of another type to be this long.
-constexpr uint32_t PASSED_OVER_BLOCK_SIZE = 8;
 // Above this the sample rate no longer fits the speaker's 16-bit rate.
 constexpr uint8_t MAX_SPEAKER_TIME_CONSTANT = 240;
-// A pack of this value would make the speaker's byte rate a division by 0.
-constexpr uint8_t UNUSABLE_PACK = 0xFF;
+// The sample rate is 1000000 / (TIME_CONSTANT_BASE - time constant).
+constexpr uint32_t TIME_CONSTANT_BASE = 256;
+constexpr uint32_t MICROSECONDS_PER_SECOND = 1000000;
+// Packs above this select no transfer command of the voice driver.
+constexpr uint8_t MAX_PACK = 10;
 
 // A clip as the loader stored it: its block and how many bytes it holds.
 // Nothing past `length` bytes from `start` belongs to the clip.
@@ -55,8 +56,7 @@ FarPtr voice_address(const VoiceClip& clip, uint32_t offset);
 // Reads the block whose type byte is at `offset`. False when even its header
 // does not lie wholly inside the clip; a BLOCK_END needs only its one byte.
 bool voice_block_at(const VoiceClip& clip, uint32_t offset, VoiceBlock& block);
-// The same for a four-byte header whatever its type byte says (the speaker
-// takes the block behind a passed-over one to be sound without looking).
+// The same for a four-byte header whatever its type byte says.
 bool voice_header_at(const VoiceClip& clip, uint32_t offset, VoiceBlock& block);
 // The block named by the clip's first-block word.
 bool voice_first_block(const VoiceClip& clip, VoiceBlock& block);
@@ -66,15 +66,26 @@ bool voice_next_block(const VoiceClip& clip, const VoiceBlock& current, VoiceBlo
 // Byte `index` of a block's body; only indices below body_held are read.
 uint8_t voice_body_byte(const VoiceClip& clip, const VoiceBlock& block, uint32_t index);
 
-// From the first block of a clip: moves `cursor` onto the first sound byte
-// and answers the data bytes per second; `sample_total` gets the number of
-// data bytes the block header claims.
+// The speaker's data bytes a second for a sound block's time constant and
+// pack. Both divisors are 8-bit: a time constant of 0 or a pack of 255 makes
+// one 0, which answers no rate.
+constexpr uint16_t speaker_byte_rate(uint8_t time_constant, uint8_t pack) {
+  const auto period = static_cast<uint8_t>(TIME_CONSTANT_BASE - time_constant);
+  const auto per_byte = static_cast<uint8_t>(pack + 1);
+  if (period == 0 || per_byte == 0) return 0;
+  const auto sample_rate = static_cast<uint16_t>(MICROSECONDS_PER_SECOND / period);
+  return static_cast<uint16_t>(sample_rate / per_byte);
+}
+
+// From a BLOCK_VOICE: moves `cursor` onto the first sound byte and answers
+// the data bytes per second; `sample_total` gets the number of data bytes
+// the block header claims.
 uint16_t parse_voice_header(FarPtr& cursor, uint32_t& sample_total);
 
-// What the speaker would play of a clip: the first block (where
-// parse_voice_header starts) and how many data bytes of its sound block lie
-// inside the clip. False for a clip it cannot play: a chain that leaves the
-// clip, a rate it cannot make, or a sound block without data.
+// What the speaker would play of a clip: the chain's first BLOCK_VOICE
+// (where parse_voice_header starts) and how many of its data bytes lie
+// inside the clip. False for a clip it cannot play: no such block inside
+// the clip, a rate or pack it cannot make, or a sound block without data.
 struct SpeakerSound {
   FarPtr first_block = NULL_FAR;
   uint32_t bytes_held = 0;

@@ -73,7 +73,7 @@ bool callback_passes_over() {
 bool sound_block_playable(uint8_t type) {
   const uint32_t length = block_length(driver.block_pointer);
   if (type == BLOCK_CONTINUE) return length > 0;
-  return length > VOICE_SOUND_PREFIX_SIZE && byte_at(5) < PACK_LIMIT;
+  return length > VOICE_SOUND_PREFIX_SIZE && byte_at(5) <= MAX_PACK;
 }
 
 void start_time_constant(uint8_t time_constant) {

@@ -6,11 +6,12 @@
 
 #include "platform/machine/cpu.h"
 #include "platform/machine/far_ptr.h"
+#include "viewer/sound/voice_blocks.h"
 
 // The DSP command that starts the first chunk of a sound block, by pack.
 constexpr uint8_t TRANSFER_COMMANDS[] = {0x14, 0x75, 0x77, 0x17, 0x61, 0x62,
                                          0x63, 0x64, 0x65, 0x66, 0x67};
-constexpr uint8_t PACK_LIMIT = sizeof(TRANSFER_COMMANDS);
+static_assert(sizeof(TRANSFER_COMMANDS) == MAX_PACK + 1);
 
 uint16_t vd_output(FarPtr first_block, uint32_t chain_bytes);
 uint16_t vd_stop();

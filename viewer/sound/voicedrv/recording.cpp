@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t SHORTEST_BUFFER = 7;  // room for the header and the end byte
 constexpr uint32_t RECORD_HEADER = 6;
-constexpr uint32_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr uint32_t PAGE_BITS = 16;
 constexpr uint32_t PAGE_MASK = 0xF;
 constexpr uint16_t LAST_OFFSET_OF_PAGE = 0xFFFF;
