@@ -142,7 +142,7 @@ TEST_F(CardPathTest, StartWhilePlayingIsRefusedAndStopEndsAtOnce) {
   EXPECT_EQ(heard(), expected);
 }
 
-TEST_F(CardPathTest, ClipThatClaimsMoreThanTheLoaderStoredPlaysNothingFromBeyond) {
+TEST_F(CardPathTest, ClipThatClaimsMoreThanTheLoaderStoredPlaysWhatItHoldsAndNothingFromBeyond) {
   struct Case {
     const char* what;
     uint16_t first_block;
@@ -151,7 +151,7 @@ TEST_F(CardPathTest, ClipThatClaimsMoreThanTheLoaderStoredPlaysNothingFromBeyond
   };
   const Case cases[] = {
       {"the end block cut off", 26, 1, 100},
-      {"the sound block cut short", 26, 11, 0},
+      {"the sound block cut short", 26, 11, 90},
       {"a first block beyond the clip", 5000, 0, 0},
       {"a clip too short for its first-block word", 26, 200, 0},
   };
@@ -173,6 +173,19 @@ TEST_F(CardPathTest, ClipThatClaimsMoreThanTheLoaderStoredPlaysNothingFromBeyond
     const Bytes data = ramp(100);
     EXPECT_EQ(heard(), Bytes(data.begin(), data.begin() + static_cast<long>(c.heard)));
   }
+}
+
+TEST_F(CardPathTest, SoundBlockThatClaimsMoreThanTheClipHoldsPlaysWhatItHolds) {
+  boot();
+  start_card();
+  const Bytes data = ramp(4000);
+  Bytes bytes = VoiceClipBuilder().voice(RATE_8000, 0, data).bytes();
+  const uint32_t claimed = 10000 + 2;
+  bytes[27] = static_cast<uint8_t>(claimed & 0xFF);
+  bytes[28] = static_cast<uint8_t>(claimed >> 8);
+  clip_start(CARD_PATH, store(bytes));
+  EXPECT_TRUE(wait_for_end());
+  EXPECT_EQ(heard(), data);
 }
 
 TEST_F(CardPathTest, F2CyclesNoneSpeakerCardNone) {

@@ -188,11 +188,16 @@ TEST_F(VoiceBlocksTest, SpeakerRefusesWhatItCannotPlay) {
   Bytes end_first = VoiceClipBuilder().end().bytes();
   Bytes no_sound = VoiceClipBuilder().marker(1).silence(10, 131).end().bytes();
   const Case cases[] = {
-      {"time constant 0", voice(0, 0, 10)},     {"time constant 241", voice(241, 0, 10)},
-      {"time constant 255", voice(255, 0, 10)}, {"pack 255", voice(131, 255, 10)},
-      {"body of two bytes", body_two},          {"body of one byte", body_one},
-      {"data claimed, none held", held_two},    {"only an end block", end_first},
-      {"no sound block", no_sound},             {"pack 11", voice(131, 11, 10)},
+      {"time constant 0", voice(0, 0, 10)},
+      {"time constant 241", voice(241, 0, 10)},
+      {"time constant 255", voice(255, 0, 10)},
+      {"pack 255", voice(131, 255, 10)},
+      {"body of two bytes", body_two},
+      {"body of one byte", body_one},
+      {"data claimed, none held", held_two},
+      {"only an end block", end_first},
+      {"no sound block", no_sound},
+      {"pack 11", voice(131, 11, 10)},
       {"pack 210 at time constant 1: 18 bytes a second", voice(1, 210, 10)},
       {"pack 254", voice(240, 254, 10)},
   };

@@ -286,7 +286,41 @@ TEST_F(VoiceOutputTest, BlocksThatCannotBePlayedArePassedOver) {
   }
 }
 
-TEST_F(VoiceOutputTest, ChainThatRunsPastItsMemoryEndsThereWithNothingFromBeyond) {
+TEST_F(VoiceOutputTest, ContinuationOfAPassedOverBlockIsPassedOverWithIt) {
+  struct Case {
+    const char* what;
+    Bytes block;
+  };
+  const Case cases[] = {
+      {"pack 11", {1, 5, 0, 0, RATE_8000, 11, 0x11, 0x22, 0x33}},
+      {"no sound data", {1, 2, 0, 0, 100, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    // A 4-bit clip first, so that its command and rate are the driver's last.
+    ASSERT_EQ(play(chain_of(VoiceClipBuilder().voice(166, 1, ramp(20)).end())), 0);
+    ASSERT_TRUE(run_until_stopped());
+    samples_before_ = dac_values().size();
+    commands_before_ = dsp_commands().size();
+    Bytes chain = c.block;
+    const Bytes after = chain_of(VoiceClipBuilder()
+                                     .continuation(Bytes(300, 0x20))
+                                     .voice(RATE_8000, 0, ramp(20))
+                                     .continuation(ramp(10, 50))
+                                     .end());
+    chain.insert(chain.end(), after.begin(), after.end());
+    ASSERT_EQ(play(chain), 0);
+    EXPECT_TRUE(run_until_stopped());
+    Bytes expected = ramp(20);
+    const Bytes more = ramp(10, 50);
+    expected.insert(expected.end(), more.begin(), more.end());
+    EXPECT_EQ(played(), expected);
+    EXPECT_EQ(transfer_commands(), (std::vector<uint8_t>{0x14, 0x14}));
+  }
+}
+
+TEST_F(VoiceOutputTest, ChainThatRunsPastItsMemoryPlaysWhatItHoldsAndNothingFromBeyond) {
   struct Case {
     const char* what;
     Bytes chain;
@@ -297,10 +331,13 @@ TEST_F(VoiceOutputTest, ChainThatRunsPastItsMemoryEndsThereWithNothingFromBeyond
   const Bytes whole = chain_of(VoiceClipBuilder().voice(RATE_8000, 0, a).end());
   const Bytes no_end(whole.begin(), whole.end() - 1);
   const Bytes two = chain_of(VoiceClipBuilder().voice(RATE_8000, 0, a).voice(RATE_8000, 0, a));
+  Bytes a_then_most = a;
+  a_then_most.insert(a_then_most.end(), a.begin(), a.end() - 1);
   const Case cases[] = {
       {"the end block left out", no_end, no_end.size(), a},
-      {"a block claiming more than there is", whole, whole.size() - 5, {}},
-      {"the second block cut short", two, two.size() - 1, a},
+      {"a block claiming more than there is", whole, whole.size() - 5,
+       Bytes(a.begin(), a.end() - 4)},
+      {"the second block cut short", two, two.size() - 1, a_then_most},
       {"nothing at all", whole, 0, {}},
       {"only part of a header", whole, 3, {}},
   };

@@ -34,6 +34,8 @@ struct DriverState {
   // chain_end; the walk has left it once past_chain is set.
   uint32_t chain_end = 0;
   bool past_chain = false;
+  // The last BLOCK_VOICE met was passed over, and so are its continuations.
+  bool voice_passed_over = false;
   // Whether the current pass of a repeated stretch started any sound.
   bool pass_made_sound = false;
   // internal_status, in machine memory (its address goes to the DMA

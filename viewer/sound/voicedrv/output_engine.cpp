@@ -42,8 +42,16 @@ bool inside_chain(uint32_t bytes) {
   return at < driver.chain_end && bytes <= driver.chain_end - at;
 }
 
+// The body bytes of the current block that lie in the chain.
+uint32_t body_in_chain() {
+  const uint32_t room = driver.chain_end - linear_address(driver.block_pointer);
+  const uint32_t held = room > VOICE_BLOCK_HEADER_SIZE ? room - VOICE_BLOCK_HEADER_SIZE : 0;
+  return std::min(block_length(driver.block_pointer), held);
+}
+
 // The current block and the fields its handler reads lie in the chain: a
-// block that runs on past it is taken for the chain's end.
+// block that runs on past it is taken for the chain's end, except a sound
+// block, which plays the sound it holds.
 bool block_in_chain() {
   if (!inside_chain(1)) return false;
   const uint8_t type = byte_at(0);
@@ -53,6 +61,8 @@ bool block_in_chain() {
   if (type == BLOCK_VOICE) fields = VOICE_FIELDS;
   if (type == BLOCK_SILENCE) fields = SILENCE_FIELDS;
   if (type == BLOCK_MARKER || type == BLOCK_REPEAT) fields = WORD_FIELDS;
+  if (type == BLOCK_VOICE || type == BLOCK_CONTINUE)
+    return inside_chain(std::max(VOICE_BLOCK_HEADER_SIZE, fields));
   const uint64_t extent = std::max<uint64_t>(
       uint64_t{VOICE_BLOCK_HEADER_SIZE} + block_length(driver.block_pointer), fields);
   return extent <= LINEAR_LIMIT && inside_chain(static_cast<uint32_t>(extent));
@@ -69,11 +79,14 @@ bool callback_passes_over() {
 }
 
 // A sound block without sound data, or of a pack the command table does not
-// reach, is passed over: its transfer would start from what follows it.
+// reach, is passed over: its transfer would start from what follows it. So
+// are the continuations of a passed-over block, which has no rate or
+// command to give them.
 bool sound_block_playable(uint8_t type) {
-  const uint32_t length = block_length(driver.block_pointer);
-  if (type == BLOCK_CONTINUE) return length > 0;
-  return length > VOICE_SOUND_PREFIX_SIZE && byte_at(5) <= MAX_PACK;
+  const uint32_t held = body_in_chain();
+  if (type == BLOCK_CONTINUE) return held > 0 && !driver.voice_passed_over;
+  driver.voice_passed_over = held <= VOICE_SOUND_PREFIX_SIZE || byte_at(5) > MAX_PACK;
+  return !driver.voice_passed_over;
 }
 
 void start_time_constant(uint8_t time_constant) {
@@ -186,7 +199,7 @@ void setup_audio_block(uint32_t header_size) {
   const uint32_t start = physical_address(driver.block_pointer) + header_size;
   driver.dma_page = static_cast<uint8_t>((start >> PAGE_BITS) & PAGE_MASK);
   driver.dma_offset = static_cast<uint16_t>(start & 0xFFFF);
-  driver.bytes_left = block_length(driver.block_pointer) - (header_size - VOICE_BLOCK_HEADER_SIZE);
+  driver.bytes_left = body_in_chain() - (header_size - VOICE_BLOCK_HEADER_SIZE);
   const uint32_t end = start + driver.bytes_left - 1;
   driver.end_offset = static_cast<uint16_t>(end & 0xFFFF);
   driver.page_crossings = static_cast<uint8_t>(((end >> PAGE_BITS) & PAGE_MASK) - driver.dma_page);
@@ -255,6 +268,7 @@ uint16_t vd_output(FarPtr first_block, uint32_t chain_bytes) {
   driver.chain_end =
       static_cast<uint32_t>(std::min<uint64_t>(uint64_t{start} + chain_bytes, LINEAR_LIMIT));
   driver.past_chain = false;
+  driver.voice_passed_over = false;
   driver.end_reached = 0;
   driver.repeat_count = 0;
   driver.in_loop = 0;
