@@ -164,7 +164,8 @@ uint16_t dos_create(const char* path, uint8_t attributes, uint16_t& handle) {
     r = dos_find_in_folder(parsed.drive, host_dir, parsed.parts.back(), entry);
     std::string host;
     if (r == DOS_OK) {
-      if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_READ_ONLY | DOS_ATTR_SYSTEM))
+      if ((entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_SYSTEM)) ||
+          dos_entry_unwritable(entry))
         return DOS_ERROR_ACCESS_DENIED;
       host = entry.host_path;
     } else if (r == DOS_ERROR_FILE_NOT_FOUND) {
@@ -209,7 +210,7 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle) {
     if (r != DOS_OK) return r;
     if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_SYSTEM)) return DOS_ERROR_ACCESS_DENIED;
     bool write = access_mode != DOS_OPEN_READ;
-    if (write && (entry.attributes & DOS_ATTR_READ_ONLY)) return DOS_ERROR_ACCESS_DENIED;
+    if (write && dos_entry_unwritable(entry)) return DOS_ERROR_ACCESS_DENIED;
     HostAccess access = access_mode == DOS_OPEN_READ    ? HostAccess::read
                         : access_mode == DOS_OPEN_WRITE ? HostAccess::write
                                                         : HostAccess::read_write;
@@ -339,7 +340,7 @@ uint16_t dos_delete(const char* path) {
     DosDirEntry entry;
     uint16_t r = dos_resolve_entry(path, parsed, host_dir, entry);
     if (r != DOS_OK) return r;
-    if (entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_READ_ONLY | DOS_ATTR_SYSTEM))
+    if ((entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_SYSTEM)) || dos_entry_unwritable(entry))
       return DOS_ERROR_ACCESS_DENIED;
     HostFile folder;
     int error = dos_open_host_folder(parsed.drive, dos_host_parent(entry.host_path), folder);
@@ -357,8 +358,8 @@ uint16_t dos_rename(const char* from, const char* to) {
     DosDirEntry entry;
     uint16_t r = dos_resolve_entry(from, source, source_dir, entry);
     if (r != DOS_OK) return r;
-    if (source.drive == DOS_PROGRAM_DRIVE && (entry.attributes & DOS_ATTR_READ_ONLY))
-      return DOS_ERROR_ACCESS_DENIED;
+    // As DOS keeps a read-only file's name, a protected film keeps its own.
+    if (dos_entry_unwritable(entry)) return DOS_ERROR_ACCESS_DENIED;
     DosPath target;
     r = dos_parse_path(to, false, target, nullptr);
     if (r != DOS_OK || target.parts.empty()) return DOS_ERROR_PATH_NOT_FOUND;

@@ -125,9 +125,19 @@ struct DosDirEntry {
   std::string host_path;
   char dos_name[13] = {};
   uint8_t attributes = 0;
+  // The host says no writing (the owner's write bit is off). DOS refuses to
+  // write, replace or delete such a file as it refuses a read-only one, but
+  // does not list it as read-only: the host's permissions are no attribute.
+  bool write_protected = false;
   uint16_t time = 0, date = 0;
   uint32_t size = 0;
 };
+
+// Read-only for DOS, or protected by the host: no write, replacement or
+// deletion.
+inline bool dos_entry_unwritable(const DosDirEntry& entry) {
+  return (entry.attributes & DOS_ATTR_READ_ONLY) != 0 || entry.write_protected;
+}
 
 bool dos_valid_name_char(char c);
 // Code page 437's letters in names (dos_letters.cpp): DOS's upper case of a

@@ -169,9 +169,9 @@ void dos_entry_from_info(const HostInfo& info, const std::string& host_path, Dos
     entry.attributes = DOS_ATTR_DIRECTORY;
   } else if (info.kind == HostKind::file) {
     entry.attributes = DOS_ATTR_ARCHIVE;
-    // The owner's write bit, as file servers show it to DOS: whether this
-    // process may write (another owner, a read-only disk) is not the file's.
-    if ((info.permissions & OWNER_WRITE_BIT) == 0) entry.attributes |= DOS_ATTR_READ_ONLY;
+    // The owner's write bit protects the file whoever this process is;
+    // whether it may write (another owner, a read-only disk) is not the file's.
+    entry.write_protected = (info.permissions & OWNER_WRITE_BIT) == 0;
   } else {
     entry.attributes = DOS_ATTR_SYSTEM;  // devices, pipes and sockets are no files for DOS
   }

@@ -163,7 +163,9 @@ TEST(DosFiles, RenameAndDelete) {
   m.write_file("RO.DAT", "ro");
   chmod(m.host_path("RO.DAT").c_str(), 0444);
   EXPECT_EQ(dos_delete("RO.DAT"), DOS_ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos_rename("RO.DAT", "RO.BAK"), DOS_ERROR_ACCESS_DENIED);
   EXPECT_TRUE(m.file_exists("RO.DAT"));
+  EXPECT_FALSE(m.file_exists("RO.BAK"));
 }
 
 TEST(DosFiles, RenamingThroughAnAliasKeepsTheLongName) {

@@ -32,16 +32,17 @@ class DosFind : public ::testing::Test {
   TestMachine m;
 };
 
+// A file the host protects is listed as any other: its permissions are no
+// DOS attribute.
 TEST_F(DosFind, AttributesAndTheMask) {
   using Found = std::map<std::string, uint8_t>;
   EXPECT_EQ(find_all("*.*", 0), (Found{{"FILM.ZM", DOS_ATTR_ARCHIVE},
                                        {"NOTES.TXT", DOS_ATTR_ARCHIVE},
-                                       {"RO.ZM", DOS_ATTR_ARCHIVE | DOS_ATTR_READ_ONLY}}));
-  EXPECT_EQ(find_all("*.*", DOS_ATTR_DIRECTORY),
-            (Found{{"ANIM", DOS_ATTR_DIRECTORY},
-                   {"FILM.ZM", DOS_ATTR_ARCHIVE},
-                   {"NOTES.TXT", DOS_ATTR_ARCHIVE},
-                   {"RO.ZM", DOS_ATTR_ARCHIVE | DOS_ATTR_READ_ONLY}}));
+                                       {"RO.ZM", DOS_ATTR_ARCHIVE}}));
+  EXPECT_EQ(find_all("*.*", DOS_ATTR_DIRECTORY), (Found{{"ANIM", DOS_ATTR_DIRECTORY},
+                                                        {"FILM.ZM", DOS_ATTR_ARCHIVE},
+                                                        {"NOTES.TXT", DOS_ATTR_ARCHIVE},
+                                                        {"RO.ZM", DOS_ATTR_ARCHIVE}}));
   Found hidden = find_all("*.*", DOS_ATTR_HIDDEN);
   EXPECT_EQ(hidden.size(), 4u);
   EXPECT_EQ(hidden["SECRET~1.ZM"], DOS_ATTR_ARCHIVE | DOS_ATTR_HIDDEN);

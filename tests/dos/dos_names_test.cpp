@@ -98,15 +98,16 @@ TEST(DosNames, CreatedNamesComeBackAsTheHostsLetters) {
   EXPECT_EQ(dos_close(handle), DOS_OK);
 }
 
-// The read-only attribute is the owner's write bit, whoever this process is.
-TEST(DosNames, ReadOnlyFollowsTheOwnersWriteBit) {
+// The owner's write bit protects the file, whoever this process is; it is
+// never the read-only attribute, which would hide the file from listings.
+TEST(DosNames, WriteProtectionFollowsTheOwnersWriteBit) {
   struct Case {
     uint32_t permissions;
     bool writable_by_us;
-    bool read_only;
+    bool write_protected;
   } cases[] = {
       {0644, true, false}, {0644, false, false},  // another owner's film, a read-only disk
-      {0444, false, true}, {0444, true, true},    // root may write it; DOS still says read-only
+      {0444, false, true}, {0444, true, true},    // root may write it; DOS still refuses
       {0464, true, true},  {0466, true, true},    // group or others' bits do not count
       {0200, true, false}, {0755, false, false},
   };
@@ -117,9 +118,8 @@ TEST(DosNames, ReadOnlyFollowsTheOwnersWriteBit) {
     info.writable = c.writable_by_us;
     DosDirEntry entry;
     dos_entry_from_info(info, "/films/FILM.ZM", entry);
-    EXPECT_EQ((entry.attributes & DOS_ATTR_READ_ONLY) != 0, c.read_only)
-        << std::oct << c.permissions;
-    EXPECT_NE(entry.attributes & DOS_ATTR_ARCHIVE, 0);
+    EXPECT_EQ(entry.write_protected, c.write_protected) << std::oct << c.permissions;
+    EXPECT_EQ(entry.attributes, DOS_ATTR_ARCHIVE) << std::oct << c.permissions;
   }
 }
 

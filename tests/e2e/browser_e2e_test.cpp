@@ -82,6 +82,8 @@ TEST_F(BrowserRun, ListsFilmsSortedWithSizesThenTheFolders) {
 
   std::vector<std::string> expected;
   for (const Listed& f : films_) expected.push_back(listed_file(f.dos_stem, size_of(f)));
+  // Write-protected by the host, and listed all the same.
+  expected.push_back(listed_file("LOCKED", read_text(dir_.path("LOCKED.ZM")).size()));
   for (const char* folder : {"..", "ARCHIVE", "SUBDIR"})
     expected.push_back(listed_directory(folder));
   // Ten to a column, column by column; the slots after the last are blank.

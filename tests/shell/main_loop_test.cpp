@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <map>
 
 #include "common/format/animation_format.h"
@@ -267,6 +269,28 @@ TEST_F(MainLoopTest, DelTwiceRenamesOnceAndKeepsBoth) {
   ASSERT_TRUE(runs_to_end([] { main_loop(); }));
   EXPECT_EQ(machine_.read_file("FILM.ZM"), "second");
   EXPECT_EQ(machine_.read_file("FILM.BAK"), "first");
+}
+
+// A film the host will not let us write (a copy from a CD) is listed and
+// plays; Del leaves it as DOS leaves a read-only file.
+TEST_F(MainLoopTest, AWriteProtectedFilmPlaysAndDelLeavesIt) {
+  make_film("A");
+  make_film("B");
+  ASSERT_EQ(::chmod(machine_.host_path("B.ZM").c_str(), 0444), 0);
+  list_directory();
+  ASSERT_EQ(entry_of("B"), 2);
+  tag("B");
+  KeyFeeder feeder;
+  EXPECT_TRUE(play_from("B", feeder));
+  EXPECT_EQ(played_, Films{"B"});
+
+  const std::string before = machine_.read_file("B.ZM");
+  browser.remembered_entry = 2;
+  feeder.add(DEL);
+  feeder.add(ESC);
+  ASSERT_TRUE(runs_to_end([] { main_loop(); }));
+  EXPECT_EQ(machine_.read_file("B.ZM"), before);
+  EXPECT_FALSE(machine_.file_exists("B.BAK"));
 }
 
 TEST_F(MainLoopTest, F10WithTooLittleMemoryShowsTheMemoryMessage) {

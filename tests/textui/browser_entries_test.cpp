@@ -101,8 +101,9 @@ TEST_F(ScanTest, ListsAnimationsAndDirectoriesOnly) {
 
   list_directory();
 
-  const std::vector<std::string> expected = {"BIG        9Mb", "EXACT    9999K", "\\..", "\\OTHER",
-                                             "\\SUB"};
+  // The film the host protects is listed: its permissions are no attribute.
+  const std::vector<std::string> expected = {"BIG        9Mb", "EXACT    9999K", "LOCKED      0K",
+                                             "\\..",           "\\OTHER",        "\\SUB"};
   EXPECT_EQ(table_texts(), expected);
   for (int n = 1; n <= MAX_ENTRIES; ++n) EXPECT_EQ(browser.entry_table[n].tagged, 0);
 }
