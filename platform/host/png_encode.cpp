@@ -14,10 +14,10 @@ void append(png_structp png, png_bytep data, size_t length) {
 void no_flush(png_structp) {}
 }  // namespace
 
-bool encode_png(const uint32_t* pixels, int width, int height, int pitch,
-                std::vector<uint8_t>& out) {
+bool encode_png(const uint32_t* pixels, int width, int height, int pitch, std::vector<uint8_t>& out,
+                int pixel_width, int pixel_height) {
   out.clear();
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0 || pixel_width <= 0 || pixel_height <= 0) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(static_cast<size_t>(width) * BYTES_PER_PIXEL);
@@ -28,6 +28,10 @@ bool encode_png(const uint32_t* pixels, int width, int height, int pitch,
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  BIT_DEPTH, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // pHYs counts pixels per unit: a narrow pixel is many to the unit across.
+    if (pixel_width != pixel_height)
+      png_set_pHYs(png, info, static_cast<png_uint_32>(pixel_height),
+                   static_cast<png_uint_32>(pixel_width), PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
       const uint32_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// `pixels` are 0xRRGGBB, `pitch` of them a row. False when encoding fails.
-bool encode_png(const uint32_t* pixels, int width, int height, int pitch,
-                std::vector<uint8_t>& out);
+// `pixels` are 0xRRGGBB, `pitch` of them a row. A pixel's shape other than
+// square (`pixel_width` : `pixel_height`) goes into the file's pHYs chunk,
+// for viewers that honour it. False when encoding fails.
+bool encode_png(const uint32_t* pixels, int width, int height, int pitch, std::vector<uint8_t>& out,
+                int pixel_width = 1, int pixel_height = 1);

@@ -39,9 +39,11 @@ void block_scale(const uint8_t* source, int sw, int sh, uint8_t* target, int wid
   scale(source, sw, sh, target, width, height);
 }
 
-PixelShape four_by_three_pixel(int width, int height) {
-  // The frame shows at 4:3 when a pixel is (4 * height) : (3 * width).
-  int64_t num = int64_t{4} * height, den = int64_t{3} * width;
+PixelShape four_by_three_pixel(int source_width, int source_height, int width, int height) {
+  // The picture covers (fx * sw) x (fy * sh) pixels; it shows at 4:3 when
+  // a pixel is (4 * fy * sh) : (3 * fx * sw).
+  BlockLayout b = block_layout(source_width, source_height, width, height);
+  int64_t num = int64_t{4} * b.fy * source_height, den = int64_t{3} * b.fx * source_width;
   int64_t g = std::gcd(num, den);
   return PixelShape{static_cast<int>(num / g), static_cast<int>(den / g)};
 }

@@ -19,9 +19,12 @@ void block_scale(const uint32_t* source, int source_width, int source_height, ui
 void block_scale(const uint8_t* source, int source_width, int source_height, uint8_t* target,
                  int width, int height);
 
-// The shape one pixel of a width x height frame must have for the frame to
-// show at 4:3, as the smallest whole-number pair (horizontal, vertical).
+// The shape one pixel of a width x height frame must have for the picture
+// enlarged in it (as block_layout lays it out) to show at 4:3, as the
+// smallest whole-number pair (horizontal, vertical). The blocks decide it,
+// not the frame: 960 x 720 holds blocks of 3 x 3, whose pixels are 5:6.
 struct PixelShape {
   int num = 1, den = 1;
+  bool square() const { return num == den; }
 };
-PixelShape four_by_three_pixel(int width, int height);
+PixelShape four_by_three_pixel(int source_width, int source_height, int width, int height);

@@ -262,7 +262,8 @@ class PngExport : public Export {
     block_scale(rgb.data(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, scaled.data(), w, h);
     OutputFile file;
     if (!file.begin(path, error)) return false;
-    if (!write_png_to(file.descriptor(), scaled.data(), w, h)) {
+    PixelShape shape = four_by_three_pixel(GRAPHICS_WIDTH, GRAPHICS_HEIGHT, w, h);
+    if (!write_png_to(file.descriptor(), scaled.data(), w, h, shape)) {
       error = "cannot write '" + path + "'";
       return false;
     }

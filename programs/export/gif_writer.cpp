@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "programs/export/block_scale.h"
@@ -39,6 +40,15 @@ ColorMapObject* colour_map(const DacColour* dac) {
     map->Colors[i].Blue = dac_to_8bit(dac[i].b);
   }
   return map;
+}
+
+// The screen descriptor's pixel aspect: (byte + 15) / 64 is a pixel's width
+// over its height; 0 says nothing, which viewers take as square.
+uint8_t aspect_byte(PixelShape shape) {
+  if (shape.square()) return 0;
+  constexpr double SIXTY_FOURTHS = 64, OFFSET = 15, LOWEST = 1, HIGHEST = 255;
+  double byte = std::round(SIXTY_FOURTHS * shape.num / shape.den - OFFSET);
+  return static_cast<uint8_t>(std::clamp(byte, LOWEST, HIGHEST));
 }
 
 // Hundredths from the first picture to `at`, rounded to the nearest.
@@ -154,6 +164,8 @@ bool GifWriter::open(int fd, int width, int height, const DacColour* palette, bo
     return false;
   }
   EGifSetGifVersion(s.gif, true);
+  s.gif->AspectByte =
+      aspect_byte(four_by_three_pixel(GRAPHICS_WIDTH, GRAPHICS_HEIGHT, width, height));
   ColorMapObject* map = colour_map(palette);
   bool ok =
       map != nullptr && EGifPutScreenDesc(s.gif, width, height, COLOUR_BITS, 0, map) == GIF_OK;

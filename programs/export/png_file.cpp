@@ -7,9 +7,9 @@
 
 #include "platform/host/png_encode.h"
 
-bool write_png_to(int fd, const uint32_t* pixels, int width, int height) {
+bool write_png_to(int fd, const uint32_t* pixels, int width, int height, PixelShape shape) {
   std::vector<uint8_t> bytes;
-  if (!encode_png(pixels, width, height, width, bytes)) return false;
+  if (!encode_png(pixels, width, height, width, bytes, shape.num, shape.den)) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);

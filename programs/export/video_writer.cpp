@@ -140,7 +140,8 @@ struct VideoWriter::State {
     video->height = v.height;
     video->time_base = MICROSECONDS;
     video->framerate = VGA_RATE;
-    PixelShape shape = four_by_three_pixel(v.width, v.height);
+    PixelShape shape =
+        four_by_three_pixel(GRAPHICS_SOURCE_WIDTH, GRAPHICS_SOURCE_HEIGHT, v.width, v.height);
     video->sample_aspect_ratio = AVRational{shape.num, shape.den};
     video->thread_count = v.threads;
     AVPixelFormat wanted = v.lossless ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P;

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -351,6 +353,91 @@ TEST_F(Export, AKilledExportLeavesNoFileAndNoTemporary) {
       20));
   p.stop();
   EXPECT_EQ(left_behind({"log.txt"}), std::vector<std::string>{});
+}
+
+// A picture filling the screen in colour 200: where it lies in a frame is
+// where that colour is.
+std::string full_screen_film() {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(320, 200, 200)};
+  a.frames = {0, CMD_WAIT, 50, 0, CMD_END};
+  return zmw::write_v3(a);
+}
+
+// The width over the height of the film's picture in `image`: the
+// rectangle of pixels far from the black around it.
+double picture_shape(const RgbImage& image) {
+  int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      uint32_t c = image.at(x, y);
+      int level = static_cast<int>((c >> 16) & 0xFF) + static_cast<int>((c >> 8) & 0xFF) +
+                  static_cast<int>(c & 0xFF);
+      if (level < 3 * 64) continue;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+  if (x1 < 0) return 0;
+  return static_cast<double>(x1 - x0 + 1) / (y1 - y0 + 1);
+}
+
+TEST_F(Export, EveryOutputShowsThePictureAtFourByThree) {
+  for (const char* tool : {"ffmpeg", "gifsicle", "pngcheck"})
+    if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
+  write_file(dir_.path("film.zm"), full_screen_film());
+  struct Case {
+    const char* out;
+    std::string size;  // "" for the kind's own
+    bool lossless;
+  } cases[] = {
+      {"v.mp4", "", false},          {"v.mp4", "960x720", false},  {"v.mp4", "800x600", false},
+      {"v.mp4", "1920x1080", false}, {"v.webm", "960x720", false}, {"v.mkv", "800x600", false},
+      {"v.mkv", "", true},           {"v.mkv", "960x720", true},   {"v.gif", "", false},
+      {"v.gif", "960x720", false},   {"v.png", "", false},         {"v.png", "800x600", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + " " + c.size + (c.lossless ? " lossless" : ""));
+    std::vector<std::string> args = {"--no-title", "--sound=none", "--duration=0.5"};
+    if (!c.size.empty()) args.push_back("--size=" + c.size);
+    if (c.lossless) args.push_back("--lossless");
+    args.push_back(dir_.path("film.zm"));
+    args.push_back(dir_.path(c.out));
+    RunResult r = run_export(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbImage image;
+    double pixel_aspect = 1;  // a pixel's width over its height, as the file says
+    if (std::string(c.out) == "v.png") {
+      // pngcheck reads the pHYs chunk: X and Y pixels to the unit.
+      RunResult check = run_program("pngcheck", {"-v", dir_.path(c.out)});
+      EXPECT_EQ(check.status, 0) << check.out;
+      unsigned per_x = 0, per_y = 0;
+      size_t at = check.out.find("pHYs");
+      ASSERT_NE(at, std::string::npos) << check.out;
+      ASSERT_EQ(
+          std::sscanf(check.out.c_str() + check.out.find(": ", at) + 2, "%ux%u", &per_x, &per_y), 2)
+          << check.out;
+      pixel_aspect = static_cast<double>(per_y) / per_x;
+      ASSERT_TRUE(read_png(dir_.path(c.out), image));
+    } else {
+      // The last picture, stretched by ffmpeg to the shape the file asks for
+      // (the stream's sample aspect, the GIF's pixel aspect byte), as a
+      // player shows it.
+      RunResult shown =
+          run_program("ffmpeg", {"-v", "error", "-i", dir_.path(c.out), "-fps_mode", "passthrough",
+                                 "-vf", "scale=trunc(iw*sar):ih:flags=neighbor,setsar=1", "-update",
+                                 "1", "-y", dir_.path("shown.png")});
+      ASSERT_EQ(shown.status, 0) << shown.err;
+      ASSERT_TRUE(read_png(dir_.path("shown.png"), image));
+    }
+    EXPECT_NEAR(picture_shape(image) * pixel_aspect, 4.0 / 3.0, 0.01);
+    if (std::string(c.out) == "v.gif") {
+      RunResult info = run_program("gifsicle", {"--info", dir_.path(c.out)});
+      EXPECT_EQ(info.status, 0) << info.err;
+      EXPECT_EQ(info.err, "");
+    }
+  }
 }
 
 TEST_F(Export, HelpAndVersionFollowTheConventions) {
