@@ -87,6 +87,15 @@ struct VideoWriter::State {
   int64_t last_pts = -1;
   std::vector<int16_t> pending;  // samples not yet a whole frame
   int64_t samples_sent = 0;
+  // The sound encoder's own delay (its priming samples) as a lead-in: the
+  // first picture is held from 0 and everything else comes this much later,
+  // so no packet lies before 0 and both streams start together.
+  int64_t lead_samples = 0;
+  int64_t lead_us = 0;
+  // Matroska's Opus track states the delay (CodecDelay) and a reader takes
+  // it off every sound time, but the muxer does not add it: it is added here
+  // so the sound is read back at the time it was given.
+  int64_t mux_delay = 0;
   bool header_written = false;
   std::string failure;
 
@@ -114,6 +123,10 @@ struct VideoWriter::State {
       int r = avcodec_receive_packet(codec, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return fail("cannot encode", r);
+      if (codec == audio) {
+        packet->pts += mux_delay;
+        packet->dts += mux_delay;
+      }
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
       r = av_interleaved_write_frame(format, packet);
@@ -224,6 +237,9 @@ struct VideoWriter::State {
     av_channel_layout_copy(&samples->ch_layout, &audio->ch_layout);
     samples->nb_samples = audio->frame_size > 0 ? audio->frame_size : PCM_FRAME;
     if (av_frame_get_buffer(samples, 0) < 0) return fail("out of memory", 0);
+    lead_samples = audio->initial_padding;
+    lead_us = av_rescale(lead_samples, MICROSECONDS.den, SAMPLE_RATE);
+    if (codec->id == AV_CODEC_ID_OPUS) mux_delay = lead_samples;
     return true;
   }
 
@@ -237,7 +253,7 @@ struct VideoWriter::State {
       auto* out = reinterpret_cast<int16_t*>(samples->data[0]);
       for (int i = 0; i < count; ++i) out[i] = data[i];
     }
-    samples->pts = samples_sent;
+    samples->pts = lead_samples + samples_sent;
     samples_sent += count;
     return send(audio, audio_stream, samples);
   }
@@ -298,7 +314,14 @@ bool VideoWriter::open(int fd, const VideoSettings& settings, std::string& error
     error = s.failure;
     return false;
   }
-  int r = avformat_write_header(s.format, nullptr);
+  // B-frames put the first decoding time before the first picture; in MP4
+  // that gap is kept in the composition offsets rather than in an edit list,
+  // so a player that reads no edit list still starts both streams together.
+  AVDictionary* muxer_options = nullptr;
+  if (settings.kind == OutputKind::MP4)
+    av_dict_set(&muxer_options, "movflags", "negative_cts_offsets", 0);
+  int r = avformat_write_header(s.format, &muxer_options);
+  av_dict_free(&muxer_options);
   if (r < 0) {
     s.fail("cannot write the video file", r);
     error = s.failure;
@@ -312,6 +335,7 @@ bool VideoWriter::picture(const uint32_t* pixels, int width, int height, Nanos a
   State& s = *s_;
   if (!s.failure.empty()) return false;
   int64_t pts = at / 1000;
+  if (pts > 0) pts += s.lead_us;
   if (pts <= s.last_pts) return true;
   s.last_source.assign(pixels, pixels + static_cast<size_t>(width) * height);
   s.last_width = width;
@@ -340,7 +364,7 @@ bool VideoWriter::finish(Nanos end, std::string& error) {
   // The last picture again at the end, so the video lasts as the film did
   // (a millisecond at least: Matroska counts in those).
   constexpr int64_t MS_IN_US = 1000;
-  int64_t end_pts = end / 1000;
+  int64_t end_pts = end / 1000 + s.lead_us;
   if (ok && s.last_pts >= 0 && end_pts / MS_IN_US > s.last_pts / MS_IN_US)
     ok = s.encode_picture(s.last_source.data(), s.last_width, s.last_height, end_pts);
   if (ok && s.audio != nullptr && !s.pending.empty()) {

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -437,6 +439,113 @@ TEST_F(Export, EveryOutputShowsThePictureAtFourByThree) {
       EXPECT_EQ(info.status, 0) << info.err;
       EXPECT_EQ(info.err, "");
     }
+  }
+}
+
+// A dark screen, then at one moment a bright one and a sound.
+std::string flash_and_sound_film() {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(320, 200, 0), zmw::solid_picture(320, 200, 200)};
+  zmw::VoiceClipBuilder clip;
+  clip.voice(156, 0, zmw::square_wave(4000, 40, 0x10, 0xF0)).end();
+  zmw::Clip sound;
+  sound.data = clip.bytes();
+  a.clips = {sound};
+  a.frames = {0, CMD_WAIT, 20, 0, 1, CMD_SOUND_ONCE, 0, 0, CMD_WAIT_SOUND, CMD_END};
+  return zmw::write_v3(a);
+}
+
+// ffprobe's start time of each stream of `path`, video first.
+std::vector<double> stream_starts(const std::string& path, bool edit_lists = true) {
+  std::vector<std::string> args = {"-v", "error"};
+  if (!edit_lists) args.insert(args.end(), {"-ignore_editlist", "1"});
+  args.insert(args.end(),
+              {"-show_entries", "stream=codec_type,start_time", "-of", "csv=p=0", path});
+  RunResult r = run_program("ffprobe", args);
+  std::vector<double> starts(2, -1000);
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    starts[line.substr(0, comma) == "video" ? 0 : 1] = std::atof(line.c_str() + comma + 1);
+  }
+  return starts;
+}
+
+// Seconds from the start of playback (as ffmpeg presents it) to the first
+// bright picture and to the first loud sample of `path`.
+struct Onsets {
+  double picture = -1, sound = -1;
+};
+Onsets onsets(const std::string& path) {
+  Onsets o;
+  RunResult times = run_program("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                                            "frame=pts_time", "-of", "csv=p=0", path});
+  RunResult levels = run_program(
+      "ffmpeg", {"-v", "error", "-i", path, "-map", "0:v", "-fps_mode", "passthrough", "-vf",
+                 "scale=1:1:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  std::istringstream lines(times.out);
+  std::string line;
+  // One line a frame (a frame's side data may add a blank one).
+  for (size_t i = 0; i < levels.out.size() && std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (static_cast<uint8_t>(levels.out[i++]) > 64) {
+      o.picture = std::atof(line.c_str());
+      break;
+    }
+  }
+  // The sound laid out from time 0 as a player lays it out.
+  RunResult pcm = run_program(
+      "ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-af", "aresample=async=1:first_pts=0",
+                 "-f", "s16le", "-ac", "1", "-ar", "48000", "-"});
+  for (size_t i = 0; i + 1 < pcm.out.size(); i += 2) {
+    auto sample = static_cast<int16_t>(static_cast<uint8_t>(pcm.out[i]) |
+                                       (static_cast<uint8_t>(pcm.out[i + 1]) << 8));
+    if (std::abs(sample) > 8000) {
+      o.sound = static_cast<double>(i / 2) / 48000;
+      break;
+    }
+  }
+  return o;
+}
+
+TEST_F(Export, SoundAndPicturesStartTogetherInEveryContainer) {
+  for (const char* tool : {"ffmpeg", "ffprobe"})
+    if (!tool_available(tool)) GTEST_SKIP() << tool << " is not installed";
+  write_file(dir_.path("film.zm"), flash_and_sound_film());
+  // Exact pictures and samples: the reference.
+  ASSERT_EQ(run_export({"--lossless", "--no-title", "--size=320x200", dir_.path("film.zm"),
+                        dir_.path("ref.mkv")})
+                .status,
+            0);
+  Onsets ref = onsets(dir_.path("ref.mkv"));
+  ASSERT_GT(ref.picture, 0);
+  ASSERT_GT(ref.sound, 0);
+  constexpr double MS = 0.001, VGA_FRAME = 1.0 / 70;
+  struct Case {
+    const char* out;
+    bool lossless;
+  } cases[] = {
+      {"v.mp4", false}, {"v.mkv", false}, {"v.webm", false}, {"v.mp4", true}, {"v.mkv", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + (c.lossless ? " lossless" : ""));
+    std::vector<std::string> args = {"--no-title", "--size=320x200", dir_.path("film.zm"),
+                                     dir_.path(c.out)};
+    if (c.lossless) args.insert(args.begin(), "--lossless");
+    RunResult r = run_export(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<double> starts = stream_starts(dir_.path(c.out));
+    EXPECT_NEAR(starts[0], starts[1], MS);
+    if (std::string(c.out) == "v.mp4") {
+      // A player that reads no edit list.
+      std::vector<double> raw = stream_starts(dir_.path(c.out), false);
+      EXPECT_NEAR(raw[0], raw[1], VGA_FRAME);
+    }
+    // The flash is heard as it is seen, as in the exact file.
+    Onsets got = onsets(dir_.path(c.out));
+    EXPECT_NEAR(got.sound - got.picture, ref.sound - ref.picture, 2 * MS)
+        << "picture at " << got.picture << " s, sound at " << got.sound << " s";
   }
 }
 
