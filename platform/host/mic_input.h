@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/host_only.h"
 // The WAV file that the sound card's recording input hears (machine option
-// mic=FILE.wav): integer PCM of 8 or 16 bits, any channels mixed to one.
+// mic=FILE.wav): integer PCM of 8 or 16 bits (plain or extensible), up to
+// eight channels, mixed to one. A sound chunk longer than the file (cut
+// short, or streamed with sizes never filled in) holds what is there.
 // The file is the user's but may be anything: whatever does not hold
 // together as such a file is refused with a one-line reason.
 #include <cstdint>

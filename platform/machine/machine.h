@@ -18,11 +18,14 @@ enum class SoundCardChoice { OFF, SOUND_BLASTER };
 constexpr uint8_t CARD_IRQ_DEFAULT = 7;
 constexpr uint16_t DSP_VERSION_DEFAULT = 0x0302;
 
-// What the card's recording input hears: mono 16-bit PCM at its own rate,
-// from the moment the first recording starts; silence after its end.
+// What the card's recording input hears: 16-bit PCM at its own rate, from
+// the moment the first recording starts; silence after its end. Each frame
+// keeps its channels added up, so that the mix is divided only when a sample
+// is taken and is rounded once.
 struct MicSound {
   uint32_t rate_hz = 0;
-  std::vector<int16_t> samples;
+  uint16_t channels = 1;
+  std::vector<int32_t> frame_sums;
 };
 
 // Extended memory by default: the most that the driver's free-memory query

@@ -5,10 +5,16 @@
 TEST(DspInput, SamplesBetweenTheSoundsOwnAreInterpolated) {
   MicSound ramp;
   ramp.rate_hz = 1000;
-  ramp.samples = {-32768, 0, 32767};
+  ramp.frame_sums = {-32768, 0, 32767};
   MicSound loud_instant;
   loud_instant.rate_hz = 192000;
-  loud_instant.samples = {32767};
+  loud_instant.frame_sums = {32767};
+  // Two channels of -128 and -129: their mix is 127.498 levels, not the 128
+  // that a mix rounded first would make.
+  MicSound stereo;
+  stereo.rate_hz = 8000;
+  stereo.channels = 2;
+  stereo.frame_sums = {-257};
   struct Case {
     const char* what;
     const MicSound* sound;
@@ -25,6 +31,7 @@ TEST(DspInput, SamplesBetweenTheSoundsOwnAreInterpolated) {
       {"an hour on, at the highest rate, is still after the end", &loud_instant, 3600 * NS_PER_S,
        0x80},
       {"no sound: silence", nullptr, 0, 0x80},
+      {"a mix of channels is rounded once", &stereo, 0, 0x7F},
   };
   for (const Case& c : cases) EXPECT_EQ(dsp_input_sample(c.sound, c.since), c.expected) << c.what;
 }

@@ -255,7 +255,7 @@ TEST(Dsp, RecordingWritesWhatTheInputHearsIntoMemory) {
   auto mic = std::make_shared<MicSound>();
   mic->rate_hz = 8000;
   const uint8_t heard[] = {0x10, 0x80, 0xFF, 0x00, 0x7F, 0x81, 0x42};
-  for (uint8_t b : heard) mic->samples.push_back(static_cast<int16_t>((b - 128) * 256));
+  for (uint8_t b : heard) mic->frame_sums.push_back((b - 128) * 256);
   for (bool with_mic : {true, false}) {
     TestCard with = card_present();
     if (with_mic) with.mic = mic;

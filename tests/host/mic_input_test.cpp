@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/devices/dsp_input.h"
+#include "tests/support/e2e/host_files.h"
+#include "tests/support/e2e/process.h"
 #include "tests/support/e2e/temp_folder.h"
 
 namespace {
@@ -57,6 +62,28 @@ std::string riff(const std::string& chunks) {
   return s + "WAVE" + chunks;
 }
 
+// A WAVE_FORMAT_EXTENSIBLE "fmt " chunk whose sub-format GUID begins with
+// `code`; `tail_byte` spoils the GUID's fixed tail when not 0.
+std::string extensible_chunk(uint16_t code, uint16_t channels, uint16_t bits,
+                             uint8_t tail_byte = 0) {
+  std::string s = "fmt ";
+  put32(s, 40);
+  put16(s, 0xFFFE);
+  put16(s, channels);
+  put32(s, 8000);
+  const auto align = static_cast<uint16_t>(channels * bits / 8);
+  put32(s, 8000u * align);
+  put16(s, align);
+  put16(s, bits);
+  put16(s, 22);
+  put16(s, bits);
+  put32(s, 0);
+  put32(s, code);
+  s += std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+  if (tail_byte != 0) s[s.size() - 1] = static_cast<char>(tail_byte);
+  return s + chunk("data", "abcd");
+}
+
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 }  // namespace
 
@@ -67,27 +94,42 @@ TEST(MicInput, ReadsPcmAndMixesChannelsToOne) {
     const char* what;
     std::string file;
     uint32_t rate;
-    std::vector<int16_t> samples;
+    uint16_t channels;
+    std::vector<int32_t> sums;
   } cases[] = {
       {"8-bit mono",
        riff(fmt_chunk({}) + chunk("data", std::string("\x80\x00\xFF\x90", 4))),
        8000,
+       1,
        {0, -32768, 127 * 256, 16 * 256}},
       {"16-bit stereo at 22050, after an unknown chunk of odd length",
        riff(chunk("LIST", "abc") + fmt_chunk({1, 2, 22050, 16}) + chunk("data", stereo16)),
        22050,
-       {2000, -300, 32767}},
+       2,
+       {4000, -600, 65534}},
       {"a partial last frame is left out",
        riff(fmt_chunk({1, 1, 11025, 16}) + chunk("data", std::string("\x01\x02\x03", 3))),
        11025,
+       1,
        {0x0201}},
+      {"a sound chunk that claims more than the file holds",
+       riff(fmt_chunk({}) + chunk("data", "\x81\x82", 0x7FFFFFF0)),
+       8000,
+       1,
+       {256, 512}},
+      {"the sizes a writer to a pipe leaves",
+       "RIFF\xFF\xFF\xFF\xFFWAVE" + fmt_chunk({}) + chunk("data", "\x7F\x80", 0xFFFFFFFF),
+       8000,
+       1,
+       {-256, 0}},
   };
   for (const Case& c : cases) {
     MicSound mic;
     std::string reason;
     ASSERT_TRUE(parse_mic_wav(bytes_of(c.file), mic, reason)) << c.what << ": " << reason;
     EXPECT_EQ(mic.rate_hz, c.rate) << c.what;
-    EXPECT_EQ(mic.samples, c.samples) << c.what;
+    EXPECT_EQ(mic.channels, c.channels) << c.what;
+    EXPECT_EQ(mic.frame_sums, c.sums) << c.what;
   }
 }
 
@@ -116,7 +158,12 @@ TEST(MicInput, RefusesWhatDoesNotHoldTogether) {
       {"rate beyond 192 kHz", riff(fmt_chunk(fast) + data)},
       {"no channels", riff(fmt_chunk(no_channels) + data)},
       {"frame size that does not match", riff(fmt_chunk(bad_align) + data)},
-      {"data longer than the file", riff(fmt_chunk({}) + chunk("data", "ab", 0x7FFFFFF0))},
+      {"a format chunk longer than the file", riff(chunk("fmt ", fmt_chunk({}).substr(8), 99))},
+      {"an empty sound chunk", riff(fmt_chunk({}) + chunk("data", ""))},
+      {"a sound chunk without a whole frame",
+       riff(fmt_chunk({1, 2, 8000, 16}) + chunk("data", "abc"))},
+      {"extensible floating point", riff(extensible_chunk(3, 2, 16))},
+      {"extensible of an unknown sub-format", riff(extensible_chunk(1, 2, 16, 0x55))},
       {"chunk header cut short", riff(fmt_chunk({}) + "da")},
   };
   for (const Case& c : cases) {
@@ -145,7 +192,7 @@ TEST(MicInput, FilesThatAreNotPlainWavFilesGiveOneLine) {
   MicSound mic;
   std::string error;
   EXPECT_TRUE(load_mic_sound(dir + "/good.wav", mic, error)) << error;
-  EXPECT_EQ(mic.samples.size(), 2u);
+  EXPECT_EQ(mic.frame_sums.size(), 2u);
   // The user named the link: it is followed to the file.
   EXPECT_TRUE(load_mic_sound(dir + "/link.wav", mic, error)) << error;
   for (const char* name : {"bad.wav", "fifo.wav", "folder.wav", "big.wav", "missing.wav"}) {
@@ -158,3 +205,135 @@ TEST(MicInput, FilesThatAreNotPlainWavFilesGiveOneLine) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
 }
+
+namespace {
+
+// Sound files as sox and ffmpeg write them, in a folder of the test's.
+class MicShapes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tool_available("sox") || !tool_available("ffmpeg")) GTEST_SKIP() << "no sox or ffmpeg";
+  }
+  // Half a second of `tones` (sox's synth arguments) in `format`.
+  std::string sox(const std::string& name, const std::vector<std::string>& format,
+                  const std::vector<std::string>& tones = {"sine", "440"}) {
+    // Without dither, so that the same tone comes out the same each time.
+    std::vector<std::string> args = {"-D", "-n"};
+    args.insert(args.end(), format.begin(), format.end());
+    args.push_back(folder.path(name));
+    args.push_back("synth");
+    args.push_back("0.5");
+    args.insert(args.end(), tones.begin(), tones.end());
+    const RunResult r = run_program("sox", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return folder.path(name);
+  }
+  // ffmpeg writing to a pipe: the sizes it cannot go back to fill in.
+  std::string ffmpeg_to_pipe(const std::string& name, const std::string& codec, int channels) {
+    const RunResult r =
+        run_program("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=f=440:d=0.5:r=8000",
+                               "-ac", std::to_string(channels), "-c:a", codec, "-f", "wav", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    write_file(folder.path(name), r.out);
+    return folder.path(name);
+  }
+  static MicSound load(const std::string& path) {
+    MicSound mic;
+    std::string error;
+    EXPECT_TRUE(load_mic_sound(path, mic, error)) << error;
+    return mic;
+  }
+  TempFolder folder;
+};
+
+TEST_F(MicShapes, ExtensibleFilesOfMoreThanTwoChannelsAreTaken) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> format;
+    uint16_t channels;
+  };
+  const Case cases[] = {
+      {"16-bit, three channels", {"-b", "16", "-c", "3", "-r", "8000"}, 3},
+      {"8-bit, four channels", {"-b", "8", "-c", "4", "-r", "8000"}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> mono_format = c.format;
+    mono_format[3] = "1";
+    const MicSound mono = load(sox("mono.wav", mono_format));
+    const std::string path = sox("many.wav", c.format);
+    // sox writes these as WAVE_FORMAT_EXTENSIBLE.
+    ASSERT_EQ(read_text(path).substr(20, 2), std::string("\xFE\xFF"));
+    const MicSound many = load(path);
+    EXPECT_EQ(many.rate_hz, 8000u);
+    EXPECT_EQ(many.channels, c.channels);
+    ASSERT_EQ(many.frame_sums.size(), 4000u);
+    // The same tone on every channel: each frame adds up to channels x mono.
+    ASSERT_EQ(mono.frame_sums.size(), 4000u);
+    for (size_t i = 0; i < many.frame_sums.size(); ++i)
+      ASSERT_EQ(many.frame_sums[i], mono.frame_sums[i] * c.channels) << i;
+  }
+}
+
+TEST_F(MicShapes, StreamedAndCutShortFilesGiveTheSoundThatIsThere) {
+  const MicSound whole = load(sox("whole.wav", {"-b", "16", "-c", "2", "-r", "8000"}));
+  ASSERT_EQ(whole.frame_sums.size(), 4000u);
+  struct Case {
+    const char* what;
+    std::string path;
+    size_t frames;
+  };
+  const std::string cut = sox("cut.wav", {"-b", "16", "-c", "2", "-r", "8000"});
+  // Half a frame and 1000 frames short of what its header says.
+  ASSERT_TRUE(resize_file(cut, read_text(cut).size() - 4002));
+  const Case cases[] = {
+      {"ffmpeg, 16-bit stereo", ffmpeg_to_pipe("pipe16.wav", "pcm_s16le", 2), 4000},
+      {"ffmpeg, 8-bit mono", ffmpeg_to_pipe("pipe8.wav", "pcm_u8", 1), 4000},
+      {"a data chunk cut short", cut, 2999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MicSound mic = load(c.path);
+    EXPECT_EQ(mic.rate_hz, 8000u);
+    ASSERT_EQ(mic.frame_sums.size(), c.frames);
+    // Something was heard: not a file of silence.
+    EXPECT_NE(*std::max_element(mic.frame_sums.begin(), mic.frame_sums.end()), 0);
+  }
+  const MicSound cut_mic = load(cut);
+  EXPECT_TRUE(
+      std::equal(cut_mic.frame_sums.begin(), cut_mic.frame_sums.end(), whole.frame_sums.begin()));
+}
+
+TEST_F(MicShapes, AStereoFileHeardAtAnotherRateIsRoundedOnce) {
+  const std::string path =
+      sox("two.wav", {"-b", "16", "-c", "2", "-r", "11025"}, {"sine", "440", "sine", "1230"});
+  const MicSound mic = load(path);
+  ASSERT_EQ(mic.channels, 2);
+  // The file's own samples, read apart from the reader under test.
+  const RunResult raw = run_program("sox", {path, "-t", "raw", "-e", "signed", "-b", "16", "-"});
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  std::vector<double> mix(raw.out.size() / 4);
+  for (size_t f = 0; f < mix.size(); ++f) {
+    auto at = [&](size_t i) {
+      return static_cast<int16_t>(static_cast<uint8_t>(raw.out[i]) |
+                                  static_cast<uint8_t>(raw.out[i + 1]) << 8);
+    };
+    mix[f] = (at(f * 4) + at(f * 4 + 2)) / 2.0;
+  }
+  ASSERT_EQ(mix.size(), mic.frame_sums.size());
+  // 4000 samples taken at 8000 a second, each the nearest 8-bit level to
+  // the mix interpolated at its moment.
+  int off = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const Nanos since = k * 125 * NS_PER_US;
+    const uint64_t pos = since * (uint64_t{11025} << 16) / NS_PER_S;
+    const size_t i = pos >> 16;
+    const double frac = static_cast<double>(pos & 0xFFFF) / 65536.0;
+    const double v = mix[i] + (mix[std::min(i + 1, mix.size() - 1)] - mix[i]) * frac;
+    const auto expected = static_cast<int>(std::clamp(std::floor(v / 256 + 128.5), 0.0, 255.0));
+    if (dsp_input_sample(&mic, since) != expected) ++off;
+  }
+  EXPECT_EQ(off, 0);
+}
+
+}  // namespace
