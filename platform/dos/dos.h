@@ -68,6 +68,14 @@ uint16_t dos_device_info(uint16_t handle, uint16_t& info);
 uint16_t dos_delete(const char* path);
 uint16_t dos_rename(const char* from, const char* to);
 
+// Not DOS's: a film of version 1 or 2 that cannot be upgraded where it lies
+// (the host protects the file, or its folder or disk cannot be written) is
+// converted by the installed converters into a private copy in memory; from
+// then on the film opens to read as that copy, while it stays as it is. 0
+// when such a copy stands for it; access denied where the film can be
+// written (it is upgraded in place) or when the conversion failed.
+uint16_t dos_upgrade_privately(const char* path);
+
 // 4Eh / 4Fh: the disk transfer area result.
 struct DosFindData {
   uint8_t attributes = 0;

@@ -74,9 +74,10 @@ uint16_t start_error(HostStartError error) {
 
 // The host reports the child's end; DOS answers its exit code, or a break.
 uint16_t run_and_wait(const std::string& host_program, const std::vector<std::string>& args,
-                      const std::string& host_cwd, bool shell, bool own_window,
+                      const std::string& host_cwd, bool shell, bool own_window, bool quiet,
                       uint16_t& exit_code) {
   HostProgramStart start{host_program, args, child_environment(shell, host_cwd), host_cwd, {}};
+  start.quiet = quiet;
   // A child in a window of its own leaves ours on the screen, to be kept up.
   if (own_window && dos_state.while_child != nullptr) start.while_waiting = dos_state.while_child;
   HostProgramEnd end = host_run_program(
@@ -151,5 +152,17 @@ uint16_t dos_exec(const char* program, const char* const* argv, uint16_t& exit_c
   });
   if (r != DOS_OK) return r;
   if (host_cwd.empty()) host_cwd = dos_state.program_dir;
-  return run_and_wait(host_program, args, host_cwd, shell, own_window, exit_code);
+  return run_and_wait(host_program, args, host_cwd, shell, own_window, false, exit_code);
+}
+
+uint16_t dos_run_installed_quietly(const char* dos_name, const std::vector<std::string>& arguments,
+                                   const std::string& host_folder, uint16_t& exit_code) {
+  exit_code = 0;
+  const char* name = dos_program_host_name(dos_name);
+  if (name == nullptr) return DOS_ERROR_FILE_NOT_FOUND;
+  std::string host_program = dos_state.program_dir + "/" + name;
+  if (!host_is_executable_file(host_program)) return DOS_ERROR_FILE_NOT_FOUND;
+  std::vector<std::string> args = {host_program};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  return run_and_wait(host_program, args, host_folder, false, false, true, exit_code);
 }

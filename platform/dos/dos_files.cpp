@@ -215,7 +215,9 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t& handle) {
                         : access_mode == DOS_OPEN_WRITE ? HostAccess::write
                                                         : HostAccess::read_write;
     HostFile file;
-    if (int error = dos_open_host_entry(parsed.drive, entry.host_path, access, file))
+    bool private_copy = !write && dos_open_private_film(entry, parsed.drive, file);
+    if (int error =
+            private_copy ? 0 : dos_open_host_entry(parsed.drive, entry.host_path, access, file))
       return dos_host_error(error, parsed.drive, write, DOS_ERROR_FILE_NOT_FOUND);
     HostInfo info;
     if (host_info(file, info) != 0 || info.kind != HostKind::file) return DOS_ERROR_ACCESS_DENIED;

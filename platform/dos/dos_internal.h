@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_boot.h"
 #include "platform/host/os/host_beneath.h"
+#include "platform/host/os/host_private_folder.h"
 #include "platform/host/os/host_replace.h"
 #include "platform/machine/clock.h"
 
@@ -69,6 +70,15 @@ struct DosPollRun {
   uint32_t length = 0;
 };
 
+// An old film this process may not write, converted into a private copy
+// that it opens as while the film stays the same (dos_private_films.cpp).
+struct DosPrivateFilm {
+  std::string host_path;
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modified_ns = 0;
+  std::shared_ptr<HostPrivateFolder> folder;  // holds the copy as FILM.ZM
+};
+
 struct DosState {
   DosDrive drives[DOS_DRIVE_COUNT];
   uint8_t current_drive = 2;
@@ -83,6 +93,7 @@ struct DosState {
   DosChildHook after_child = nullptr;
   DosWaitHook while_child = nullptr;
   DosReadOpenHook read_open = nullptr;
+  std::list<DosPrivateFilm> private_films;  // the latest last
   // Aliases given so far: host folder -> host name -> alias.
   std::map<std::string, std::map<std::string, std::string>> aliases;
 };
@@ -232,3 +243,10 @@ void dos_add_inherited_drive(uint8_t drive);
 void dos_enter_start_folder(const std::string& host_dir);
 // Host file name of an installed program shown on Z: ("ZM-CONV.EXE" -> "zm-conv").
 const char* dos_program_host_name(const std::string& dos_name);
+// Runs an installed program (its DOS name) in a host folder with these
+// arguments after its name, its output going nowhere, and waits.
+uint16_t dos_run_installed_quietly(const char* dos_name, const std::vector<std::string>& arguments,
+                                   const std::string& host_folder, uint16_t& exit_code);
+// The private copy that stands for the film, opened to read, when there is
+// one and the film has not changed since it was made.
+bool dos_open_private_film(const DosDirEntry& entry, uint8_t drive, HostFile& out);

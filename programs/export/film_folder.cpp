@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "common/format/animation_format.h"
@@ -70,40 +68,16 @@ uint8_t read_plain_file(const std::string& path, std::string& bytes) {
   return LOAD_OK;
 }
 
-// The private copy of a film, and an old film's conversion, stay in memory
-// where the host keeps a memory-backed folder: the user's runtime folder,
-// else the shared one; only without either do they go to the temporary one.
-std::string memory_backed_base() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info {};
-  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
-    return runtime;
-  if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode)) return "/dev/shm";
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-}
-
 }  // namespace
 
-bool FilmFolder::create(std::string& error) {
-  std::string base = memory_backed_base();
-  std::string pattern = base + "/zm-export.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    error = "cannot make a temporary folder in " + base;
-    return false;
-  }
-  path_ = buffer.data();
-  return true;
-}
+bool FilmFolder::create(std::string& error) { return folder_.create("zm-export", error); }
 
 uint8_t FilmFolder::copy_film(const std::string& host_path) {
   std::string bytes;
   uint8_t status = read_plain_file(host_path, bytes);
   if (status != LOAD_OK) return status;
-  return write_whole(path_ + "/" + FILM_HOST_NAME, bytes.data(), bytes.size()) ? LOAD_OK
-                                                                               : LOAD_DISK_ERROR;
+  return write_whole(path() + "/" + FILM_HOST_NAME, bytes.data(), bytes.size()) ? LOAD_OK
+                                                                                : LOAD_DISK_ERROR;
 }
 
 bool FilmFolder::write_settings(uint8_t speed, SoundChoice sound) {
@@ -126,7 +100,7 @@ bool FilmFolder::write_settings(uint8_t speed, SoundChoice sound) {
   bytes[OFFSET_SPEED] = speed;
   bytes[OFFSET_SOUND_DEVICE] = device;
   bytes[OFFSET_CARD_FLAG] = card_flag;
-  return write_whole(path_ + "/ZMVIEW.CFG", bytes, sizeof bytes);
+  return write_whole(path() + "/ZMVIEW.CFG", bytes, sizeof bytes);
 }
 
 uint8_t FilmFolder::film_version() const {
@@ -136,19 +110,12 @@ uint8_t FilmFolder::film_version() const {
 }
 
 bool FilmFolder::read_film(std::string& bytes) const {
-  return read_plain_file(path_ + "/" + FILM_HOST_NAME, bytes) == LOAD_OK;
+  return read_plain_file(path() + "/" + FILM_HOST_NAME, bytes) == LOAD_OK;
 }
 
 bool FilmFolder::clear_title() {
   std::string bytes;
   if (!read_film(bytes) || bytes.size() < ANIMATION_HEADER_SIZE) return false;
   for (size_t i = 0; i < ZM_TEXT_FIELD_SIZE; ++i) bytes[HDR_TITLE + i] = 0;
-  return write_whole(path_ + "/" + FILM_HOST_NAME, bytes.data(), bytes.size());
-}
-
-void FilmFolder::remove() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-  path_.clear();
+  return write_whole(path() + "/" + FILM_HOST_NAME, bytes.data(), bytes.size());
 }

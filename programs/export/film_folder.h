@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/os/host_private_folder.h"
 #include "programs/export/export_options.h"
 
 constexpr const char* FILM_DOS_PATH = "C:\\FILM.ZM";
@@ -16,11 +17,6 @@ constexpr uint64_t FILM_MAX_BYTES = uint64_t{256} << 20;
 
 class FilmFolder {
  public:
-  FilmFolder() = default;
-  ~FilmFolder() { remove(); }
-  FilmFolder(const FilmFolder&) = delete;
-  FilmFolder& operator=(const FilmFolder&) = delete;
-
   // Makes the folder. False with a one-line `error`.
   bool create(std::string& error);
   // Copies the user's film in. 0, or the viewer's load status that says why
@@ -35,9 +31,9 @@ class FilmFolder {
   bool read_film(std::string& bytes) const;
   // Clears the title in the copy, so the viewer shows no title sequence.
   bool clear_title();
-  const std::string& path() const { return path_; }
-  void remove();
+  const std::string& path() const { return folder_.path(); }
+  void remove() { folder_.remove(); }
 
  private:
-  std::string path_;
+  HostPrivateFolder folder_;
 };

@@ -4,6 +4,8 @@
 // output is a file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,100 @@ TEST(ConvertersE2e, TheViewerUpgradesAVersionTwoFilmInItsFolderAndPlaysIt) {
     EXPECT_EQ(now[0], 3);
     EXPECT_FALSE(file_exists(dir.path("anim/FILM.ZM$")));
   }
+}
+
+// Where the film may not be written (the host protects it, as a copy from a
+// CD), the viewer plays a converted private copy kept in memory and leaves
+// the file as it is; nothing of the copy is left after.
+TEST(ConvertersE2e, AnOldFilmThatCannotBeWrittenPlaysFromAPrivateCopy) {
+  if (!have_programs()) GTEST_SKIP() << "programs not built";
+  zmw::AnimationV1 one;
+  one.title = "";
+  one.palette = distinct_palette();
+  one.screens = {numbered_block(0)};
+  one.frames = {11, V1_WAIT_KEY, V1_END};
+  const struct {
+    const char* what;
+    std::string bytes;
+    zmw::Picture shown;
+    std::vector<std::string> args;
+    const char* script;
+  } cases[] = {
+      {"version 2 in the browser",
+       zmw::write_v2(version_two_film()),
+       full(version_two_film().screens[0]),
+       {},
+       "wait 1500\nkey ENTER\nwait 2500\n"},
+      {"version 2 on the command line",
+       zmw::write_v2(version_two_film()),
+       full(version_two_film().screens[0]),
+       {"FILM"},
+       "wait 2500\n"},
+      {"version 1 in the browser",
+       zmw::write_v1(one),
+       quarter(one.screens[0], 0),
+       {},
+       "wait 1500\nkey ENTER\nwait 2500\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    ASSERT_TRUE(make_folder(dir.path("anim")));
+    ASSERT_TRUE(make_folder(dir.path("run")));
+    write_file(dir.path("anim/FILM.ZM"), c.bytes);
+    std::filesystem::permissions(dir.path("anim/FILM.ZM"), std::filesystem::perms(0444));
+    write_file(dir.path("play.txt"),
+               std::string(c.script) + "dump-png " + dir.path("shown.png") + "\nquit\n");
+    std::vector<std::string> args = {"--display=none", "--script=" + dir.path("play.txt")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = run_program(
+        built_program("zmview"), args, dir.path("anim"),
+        {"XDG_CONFIG_HOME=" + dir.path("cfg"), "XDG_RUNTIME_DIR=" + dir.path("run")}, RUN_SECONDS);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(shows(dir, "shown.png", {c.shown}));
+    EXPECT_EQ(read_text(dir.path("anim/FILM.ZM")), c.bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("anim")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path("run")));
+  }
+}
+
+// The same from a disk mounted read-only, in a namespace of its own.
+constexpr int NO_MOUNT = 77;
+constexpr const char* READ_ONLY_DISK_RUN = R"(
+mount -t tmpfs none "$DISK" || exit 77
+cp "$OUT/source.zm" "$DISK/FILM.ZM" || exit 1
+mount -o remount,ro "$DISK" || exit 77
+cd "$DISK" && "$VIEWER" --display=none --script="$OUT/play.txt"
+status=$?
+ls -A "$DISK" > "$OUT/listing.txt"
+cp "$DISK/FILM.ZM" "$OUT/after.zm"
+exit $status
+)";
+
+TEST(ConvertersE2e, AnOldFilmOnAReadOnlyDiskPlaysFromAPrivateCopy) {
+  if (!have_programs()) GTEST_SKIP() << "programs not built";
+  TempFolder dir;
+  if (run_program("/usr/bin/unshare", {"-Urm", "true"}, dir.path(""), {}, RUN_SECONDS).status != 0)
+    GTEST_SKIP() << "no private mount namespace here";
+  ASSERT_TRUE(make_folder(dir.path("disk")));
+  ASSERT_TRUE(make_folder(dir.path("run")));
+  const std::string bytes = zmw::write_v2(version_two_film());
+  write_file(dir.path("source.zm"), bytes);
+  write_file(dir.path("play.txt"),
+             "wait 1500\nkey ENTER\nwait 2500\ndump-png " + dir.path("shown.png") + "\nquit\n");
+  RunResult r = run_program(
+      "/usr/bin/unshare", {"-Urm", "/bin/sh", "-c", READ_ONLY_DISK_RUN}, dir.path(""),
+      {"DISK=" + dir.path("disk"), "OUT=" + dir.path(""), "VIEWER=" + built_program("zmview"),
+       "XDG_CONFIG_HOME=" + dir.path("cfg"), "XDG_RUNTIME_DIR=" + dir.path("run")},
+      RUN_SECONDS);
+  if (r.status == NO_MOUNT) GTEST_SKIP() << "no tmpfs mount in the namespace";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(shows(dir, "shown.png", {full(version_two_film().screens[0])}));
+  EXPECT_EQ(read_text(dir.path("after.zm")), bytes);
+  EXPECT_EQ(read_text(dir.path("listing.txt")), "FILM.ZM\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path("run")));
 }
 
 // A file ZM-CONV cannot convert is still reported as needing it.

@@ -28,13 +28,7 @@ bool only_dots(const char* text, size_t length) {
 void play_command_line_file() {
   fill_rect(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, ' ', PLANE_CHARACTERS);
   fill_rect(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, 0, PLANE_ATTRIBUTES);
-  shell.pending_status = load_animation(shell.current_file_name);
-  if (shell.pending_status == LOAD_NEEDS_UPGRADE) {
-    release_animation();
-    launch_converter(1);
-    shell.pending_status = load_animation(shell.current_file_name);
-  }
-  if (shell.pending_status != LOAD_OK) {
+  if (load_upgrading(1) != LOAD_OK) {
     release_animation();
     shell.current_file_name[0] = '\0';
     return;

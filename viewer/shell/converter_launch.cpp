@@ -6,6 +6,7 @@
 #include "platform/dos/dos.h"
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
+#include "viewer/anim/loader.h"
 #include "viewer/shell/command_line.h"
 #include "viewer/shell/shell_state.h"
 
@@ -45,4 +46,19 @@ void launch_converter(uint8_t first_file) {
   dos_exec(command, argv, exit_code);
   if (first_file == 0) bios_set_dac_register(TEXT_GREY_REGISTER, 0, 0, 0);
   shell.pending_status = LOAD_OK;
+}
+
+uint8_t load_upgrading(uint8_t first_file) {
+  shell.pending_status = load_animation(shell.current_file_name);
+  if (shell.pending_status != LOAD_NEEDS_UPGRADE) return shell.pending_status;
+  // Only this second load tells whether ZM-CONV did its work.
+  release_animation();
+  launch_converter(first_file);
+  shell.pending_status = load_animation(shell.current_file_name);
+  if (shell.pending_status != LOAD_NEEDS_UPGRADE) return shell.pending_status;
+  release_animation();
+  if (heap_free_bytes() >= CONVERTER_MEMORY_NEEDED &&
+      dos_upgrade_privately(shell.current_file_name) == DOS_OK)
+    shell.pending_status = load_animation(shell.current_file_name);
+  return shell.pending_status;
 }

@@ -34,13 +34,7 @@ bool play_one_entry(bool& played) {
   PlayResult result;
   do {
     result = 0;
-    shell.pending_status = load_animation(shell.current_file_name);
-    if (shell.pending_status == LOAD_NEEDS_UPGRADE) {
-      // Only this second load tells whether ZM-CONV did its work.
-      release_animation();
-      launch_converter(first_file);
-      shell.pending_status = load_animation(shell.current_file_name);
-    }
+    load_upgrading(first_file);
     if (first_file != 0) clear_message();
     if (shell.pending_status == LOAD_OK) {
       if (first_file != 0) fade_text_palette(FadeDirection::OUT);

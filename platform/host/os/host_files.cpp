@@ -52,6 +52,9 @@ HostInfo info_of(const struct stat& st) {
   out.modified = local_time_of(st.st_mtime);
   out.writable = writable_by_me(st);
   out.permissions = st.st_mode & 07777;
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
+  out.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return out;
 }
 
@@ -122,6 +125,10 @@ int host_info_of_path(const std::string& path, HostInfo& out) {
 
 bool host_folder_usable(const HostFile& folder) {
   return faccessat(folder.descriptor(), ".", R_OK | X_OK, 0) == 0;
+}
+
+bool host_folder_writable(const HostFile& folder) {
+  return faccessat(folder.descriptor(), ".", W_OK, AT_EACCESS) == 0;
 }
 
 bool host_folder_present(const HostFile& folder) {

@@ -45,6 +45,10 @@ struct HostInfo {
   HostLocalTime modified;
   bool writable = false;  // as the mode bits grant it to this user, root included
   uint32_t permissions = 0;
+  // Which file this is and when it last changed, to the nanosecond: the
+  // same three mean the same contents.
+  uint64_t device = 0, inode = 0;
+  int64_t modified_ns = 0;
 };
 
 // A folder by a path of the user's own (a drive's folder, the config folder).
@@ -61,6 +65,9 @@ int host_info_in(const HostFile& folder, const std::string& name, bool follow, H
 int host_info_of_path(const std::string& path, HostInfo& out);
 // The folder can be listed and searched.
 bool host_folder_usable(const HostFile& folder);
+// This process may make and remove entries in the folder (a read-only disk
+// says no, root or not).
+bool host_folder_writable(const HostFile& folder);
 // The folder still stands where it was opened (it was not removed).
 bool host_folder_present(const HostFile& folder);
 

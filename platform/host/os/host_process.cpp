@@ -100,6 +100,14 @@ int wait_for(pid_t pid, const std::function<void()>& while_waiting) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (start.quiet) {
+    int nowhere = open("/dev/null", O_WRONLY);
+    if (nowhere >= 0) {
+      dup2(nowhere, STDOUT_FILENO);
+      dup2(nowhere, STDERR_FILENO);
+      if (nowhere > STDERR_FILENO) close(nowhere);
+    }
+  }
   if (chdir(start.folder.c_str()) == 0) execve(start.program.c_str(), argv, env);
   int error = errno;
   ssize_t ignored = write(report, &error, sizeof error);

@@ -14,6 +14,9 @@ struct HostProgramStart {
   // Called about once a display frame while the child runs, when set (a
   // window must go on showing itself); it may throw to stop waiting.
   std::function<void()> while_waiting;
+  // Its standard output and error go nowhere (a helper whose lines are not
+  // the user's business).
+  bool quiet = false;
 };
 
 // Why a program did not start.
