@@ -119,25 +119,45 @@ TEST_F(ScanTest, EmptyRootHasOnlyThePlaceholder) {
   EXPECT_FALSE(entry_is_directory(1));
 }
 
-TEST_F(ScanTest, KeepsTheFirst300ItemsOfALargerDirectory) {
-  for (int i = 0; i < MAX_ENTRIES + 5; ++i) {
-    machine_.write_file("F" + std::to_string(1000 + i) + ".ZM", "");
-  }
-  std::vector<std::string> first_found;
+// Past 300 entries films are dropped, never folders: the parent and every
+// folder stay reachable, and the films kept are the first DOS returns.
+TEST_F(ScanTest, ALargerDirectoryKeepsEveryFolderAndTheFirstFilms) {
+  constexpr int FILMS = 350;
+  for (int i = 0; i < FILMS; ++i)
+    machine_.write_file("MANY/F" + std::to_string(1000 + i) + ".ZM", "");
+  make_directory("MANY/ASUB");
+  make_directory("MANY/ZSUB");
+  ASSERT_EQ(dos_chdir("MANY"), DOS_OK);
+  const std::vector<std::string> folders = {"\\..", "\\ASUB", "\\ZSUB"};
+  std::vector<std::string> first_films;
   DosFindData item;
   for (uint16_t e = dos_find_first("*.ZM", 0, item); e == DOS_OK; e = dos_find_next(item)) {
-    if (first_found.size() == MAX_ENTRIES) break;
+    if (first_films.size() == MAX_ENTRIES - folders.size()) break;
     char text[ENTRY_TEXT_SIZE];
     std::string name = item.name;
     format_file_entry(text, name.substr(0, name.find('.')).c_str(), item.size);
-    first_found.push_back(text);
+    first_films.push_back(text);
   }
-  std::sort(first_found.begin(), first_found.end());
+  std::sort(first_films.begin(), first_films.end());
+  std::vector<std::string> expected = first_films;
+  expected.insert(expected.end(), folders.begin(), folders.end());
 
   list_directory();
   EXPECT_EQ(browser.entry_count, MAX_ENTRIES);
-  EXPECT_EQ(table_texts(), first_found);
+  EXPECT_EQ(table_texts(), expected);
   EXPECT_EQ(browser.entry_table[0].text[0], '\0');
+}
+
+// Folders alone past the table: the first 300 DOS returns, the parent first.
+TEST_F(ScanTest, FoldersAloneFillTheTableInTheirOrder) {
+  for (int i = 0; i < MAX_ENTRIES + 5; ++i) make_directory("D/S" + std::to_string(1000 + i));
+  machine_.write_file("D/FILM.ZM", "");
+  ASSERT_EQ(dos_chdir("D"), DOS_OK);
+  list_directory();
+  EXPECT_EQ(browser.entry_count, MAX_ENTRIES);
+  std::vector<std::string> texts = table_texts();
+  EXPECT_EQ(texts.front(), "\\..");
+  EXPECT_EQ(texts.back(), "\\S" + std::to_string(1000 + MAX_ENTRIES - 2));
 }
 
 TEST_F(ScanTest, FileNameOfTheCursorEntry) {

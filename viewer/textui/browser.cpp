@@ -135,12 +135,16 @@ bool entry_is_directory(int entry) { return entry_first_char(entry) == '\\'; }
 void scan_directory() {
   for (FileEntry& entry : browser.entry_table) entry = FileEntry{};
   int used = 0;
-  DosFindData item;
-  uint16_t error = dos_find_first("*.*", DOS_ATTR_DIRECTORY, item);
-  // The first MAX_ENTRIES listable items that DOS returns are kept.
-  while (error == DOS_OK && used < MAX_ENTRIES) {
-    if (entry_from_item(item, browser.entry_table[used + 1])) ++used;
-    error = dos_find_next(item);
+  // Folders first, so that each stays reachable however many films there
+  // are; the films DOS returns after the table is full are left out.
+  for (bool folders : {true, false}) {
+    DosFindData item;
+    uint16_t error = dos_find_first("*.*", DOS_ATTR_DIRECTORY, item);
+    while (error == DOS_OK && used < MAX_ENTRIES) {
+      const bool folder = (item.attributes & DOS_ATTR_DIRECTORY) != 0;
+      if (folder == folders && entry_from_item(item, browser.entry_table[used + 1])) ++used;
+      error = dos_find_next(item);
+    }
   }
   browser.entry_count = used;
   if (used == 0) {
