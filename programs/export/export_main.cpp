@@ -15,6 +15,7 @@
 #include "platform/audio/wav_format.h"
 #include "programs/export/block_scale.h"
 #include "programs/export/export_options.h"
+#include "programs/export/film_chain.h"
 #include "programs/export/film_course.h"
 #include "programs/export/film_folder.h"
 #include "programs/export/film_run.h"
@@ -97,6 +98,13 @@ class VideoExport : public Export {
   OutputFile file_;
   VideoWriter writer_;
   uint64_t heard_ = 0, first_sample_ = 0;
+};
+
+// Sees the film go by and keeps nothing: only its end matters.
+class TimingRun : public FilmObserver {
+ public:
+  void picture(const ShownPicture&) override {}
+  void sound(const int16_t*, size_t) override {}
 };
 
 class WavExport : public Export {
@@ -350,32 +358,46 @@ int run_export(const ExportOptions& o) {
   auto load_failure = [&](uint8_t status) {
     return failed(o.film + ": " + status_message(LANGUAGE_ENGLISH, status));
   };
-  uint8_t status = folder.copy_film(o.film);
+  uint8_t status = prepare_film(folder, o.film, FILM_HOST_NAME, o.title);
+  if (status == FILM_NOT_PREPARED) return failed("cannot prepare the film");
   if (status != LOAD_OK) return load_failure(status);
-  uint8_t version = folder.film_version();
-  if (version == ZM_VERSION_1 || version == ZM_VERSION_2) convert_film(folder.path(), version);
-  status = probe_film(folder.path());
-  if (status != LOAD_OK) return load_failure(status);
-  if (!o.title && !folder.clear_title()) return failed("cannot prepare the film");
   if (!folder.write_settings(o.speed, o.sound)) return failed("cannot prepare the film");
   std::string film;
   if (!folder.read_film(film)) return failed("cannot prepare the film");
 
   FilmCourse course = film_course(film);
+  FilmChain chain;
+  chain.last = course;
+  if (o.chain) chain = follow_chain(folder, o.film, course, o.title);
   FilmRunOptions run;
   run.folder = folder.path();
   run.card = o.sound == SoundChoice::CARD ? SoundCardChoice::SOUND_BLASTER : SoundCardChoice::OFF;
+  bool ends = chain.last.ending == FilmEnding::ENDS && !chain.endless;
   if (o.duration_s)
     run.duration = seconds_to_ns(*o.duration_s);
-  else if (course.ending != FilmEnding::ENDS)
+  else if (!ends)
     run.duration = seconds_to_ns(EXPORT_DURATION_DEFAULT_S);
-  if (course.ending == FilmEnding::LOOPS && course.waits_to_pass_end > 0)
+  // The first pass of a loop is known by its waits in a film played alone.
+  if (chain.films == 1 && course.ending == FilmEnding::LOOPS && course.waits_to_pass_end > 0)
     run.cut_at_wait = course.waits_to_pass_end;
   run.to_switch_off = o.kind == OutputKind::WAV;
+  run.from_browser = chain.films > 1 || chain.endless;
 
-  std::unique_ptr<Export> out = make_export(o, film, course.ending == FilmEnding::LOOPS);
+  std::unique_ptr<Export> out =
+      make_export(o, film, chain.endless || chain.last.ending == FilmEnding::LOOPS);
   if (!out->begin(error)) return failed(error);
   Progress progress(o.progress, run.duration ? *run.duration : 0);
+  // A film that ends by itself, or at the end of its loop's first pass, is
+  // timed first by a run that keeps nothing: in simulated time that is quick
+  // beside the encoding, and exact.
+  bool total_known = run.duration && !ends && !run.cut_at_wait;
+  if (progress.shown() && !total_known) {
+    FilmRunOptions timing = run;
+    timing.to_switch_off = false;
+    TimingRun timer;
+    FilmRunResult timed = run_film(timing, timer);
+    if (timed.shown && !timed.stopped) progress.set_total(timed.end - timed.start);
+  }
   out->set_progress(&progress);
   FilmRunResult result = run_film(run, *out);
   if (int signal_number = export_interrupted(); signal_number != 0) {

@@ -128,6 +128,12 @@ bool take_option(const std::string& arg, ExportOptions& o, std::string& error) {
     o.title = false;
     return true;
   }
+  if (name == "--no-chain") {
+    bool stop = false;
+    if (!flag(stop)) return false;
+    o.chain = false;
+    return true;
+  }
   if (name == "--no-progress") {
     bool quiet = false;
     if (!flag(quiet)) return false;
@@ -214,7 +220,9 @@ const char* export_usage() {
          "  --speed=0..12           playback speed, 0 fastest (default: 8, the viewer's)\n"
          "  --sound=speaker|card|none\n"
          "                          the sound device the viewer uses (default: card)\n"
-         "  --no-title              skip the title sequence\n"
+         "  --no-title              skip the title sequences\n"
+         "  --no-chain              stop at the end of FILM; without it a chain goes on\n"
+         "                          into the film it names, as the viewer plays it\n"
          "  --duration=SECONDS      stop there; a film that never ends by itself stops\n"
          "                          there anyway (default: 60) or after the first full\n"
          "                          pass of its loop, whichever comes first\n"

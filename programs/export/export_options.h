@@ -23,6 +23,7 @@ struct ExportOptions {
   uint8_t speed = EXPORT_SPEED_DEFAULT;
   SoundChoice sound = SoundChoice::CARD;
   bool title = true;
+  bool chain = true;  // go on into the films a chain names
   // Given: every film stops there; else only one that never ends by itself.
   std::optional<double> duration_s;
   // 0 x 0: the kind's own size (video 1600 x 1200, pictures 320 x 200).

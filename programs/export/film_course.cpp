@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/format/animation_format.h"
+#include "common/format/frame_commands.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ struct Step {
   Place next;
   StepEnd end = StepEnd::ON;
   uint64_t waits = 0;
+  // A chain that ends the film: where its name's entries start, how many.
+  uint32_t chain_from = 0, chain_length = 0;
 };
 
 bool parse(const std::string& film, Walk& w) {
@@ -81,10 +84,16 @@ Step step(const Walk& w, Place at) {
       case CMD_WAIT_KEY:
         s.end = StepEnd::WAITS;
         break;
-      case CMD_CHAIN:
+      case CMD_CHAIN: {
         // A chain with a name, or one the player refuses, ends the film.
-        if (take_run(run)) s.end = StepEnd::ENDS;
+        uint32_t from = p.index + 1;
+        if (take_run(run)) {
+          s.end = StepEnd::ENDS;
+          s.chain_from = from;
+          s.chain_length = run;
+        }
         break;
+      }
       case CMD_TEXT:
         take_run(run);
         break;
@@ -136,6 +145,8 @@ FilmCourse film_course(const std::string& film, uint64_t max_steps) {
     ++steps;
     end = s.end;
     p = s.next;
+    for (uint32_t i = 0; i < s.chain_length; ++i)
+      course.chain_to += run_character(w.list[s.chain_from + i]);
   };
   StepEnd end = StepEnd::ON;
   Place tortoise{}, hare{};

@@ -20,6 +20,8 @@ struct FilmCourse {
   // LOOPS: the waits (each a picture's delay or a unit of a wait command)
   // up to the end of the first full pass; zero when the pass has none.
   uint64_t waits_to_pass_end = 0;
+  // ENDS at a chain: the name it gives, as the player reads it.
+  std::string chain_to;
 };
 
 // `film` is a whole version 3 file; `max_steps` bounds the walk.

@@ -72,12 +72,11 @@ uint8_t read_plain_file(const std::string& path, std::string& bytes) {
 
 bool FilmFolder::create(std::string& error) { return folder_.create("zm-export", error); }
 
-uint8_t FilmFolder::copy_film(const std::string& host_path) {
+uint8_t FilmFolder::copy_film(const std::string& host_path, const std::string& name) {
   std::string bytes;
   uint8_t status = read_plain_file(host_path, bytes);
   if (status != LOAD_OK) return status;
-  return write_whole(path() + "/" + FILM_HOST_NAME, bytes.data(), bytes.size()) ? LOAD_OK
-                                                                                : LOAD_DISK_ERROR;
+  return write_whole(path() + "/" + name, bytes.data(), bytes.size()) ? LOAD_OK : LOAD_DISK_ERROR;
 }
 
 bool FilmFolder::write_settings(uint8_t speed, SoundChoice sound) {
@@ -103,19 +102,19 @@ bool FilmFolder::write_settings(uint8_t speed, SoundChoice sound) {
   return write_whole(path() + "/ZMVIEW.CFG", bytes, sizeof bytes);
 }
 
-uint8_t FilmFolder::film_version() const {
+uint8_t FilmFolder::film_version(const std::string& name) const {
   std::string bytes;
-  if (!read_film(bytes) || bytes.empty()) return 0;
+  if (!read_film(bytes, name) || bytes.empty()) return 0;
   return static_cast<uint8_t>(bytes[0]);
 }
 
-bool FilmFolder::read_film(std::string& bytes) const {
-  return read_plain_file(path() + "/" + FILM_HOST_NAME, bytes) == LOAD_OK;
+bool FilmFolder::read_film(std::string& bytes, const std::string& name) const {
+  return read_plain_file(path() + "/" + name, bytes) == LOAD_OK;
 }
 
-bool FilmFolder::clear_title() {
+bool FilmFolder::clear_title(const std::string& name) {
   std::string bytes;
-  if (!read_film(bytes) || bytes.size() < ANIMATION_HEADER_SIZE) return false;
+  if (!read_film(bytes, name) || bytes.size() < ANIMATION_HEADER_SIZE) return false;
   for (size_t i = 0; i < ZM_TEXT_FIELD_SIZE; ++i) bytes[HDR_TITLE + i] = 0;
-  return write_whole(path() + "/" + FILM_HOST_NAME, bytes.data(), bytes.size());
+  return write_whole(path() + "/" + name, bytes.data(), bytes.size());
 }

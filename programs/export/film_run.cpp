@@ -176,7 +176,13 @@ FilmRunResult run_film(const FilmRunOptions& options, FilmObserver& observer) {
   frame_pump_start(on_frame, &run);
   ports_observe_writes(on_port, &run);
   delay_observe(on_wait, &run);
-  run_program(zmview_main, {"Z:\\ZMVIEW.EXE", FILM_DOS_PATH});
+  if (options.from_browser) {
+    constexpr uint8_t ENTER_SCAN = 0x1C, ENTER_CHARACTER = 13;
+    keyboard_push(ENTER_SCAN, ENTER_CHARACTER);
+    run_program(zmview_main, {"Z:\\ZMVIEW.EXE"});
+  } else {
+    run_program(zmview_main, {"Z:\\ZMVIEW.EXE", FILM_DOS_PATH});
+  }
   if (!run.ended) finish(run, clock_now(), false);
   delay_observe(nullptr, nullptr);
   ports_observe_writes(nullptr, nullptr);
@@ -187,7 +193,7 @@ FilmRunResult run_film(const FilmRunOptions& options, FilmObserver& observer) {
   return run.result;
 }
 
-void convert_film(const std::string& folder, uint8_t version) {
+void convert_film(const std::string& folder, uint8_t version, const std::string& name) {
   // The converters report on the console, which is the export's standard
   // output when that is not a terminal: it stays quiet for the run.
   std::fflush(stdout);
@@ -197,11 +203,11 @@ void convert_film(const std::string& folder, uint8_t version) {
   if (version == 1) {
     boot_over(folder, SoundCardChoice::OFF);
     reset_converters();
-    run_program(zmconv12_main, {"Z:\\ZMCONV12.EXE", "FILM.ZM", "HIDDEN"});
+    run_program(zmconv12_main, {"Z:\\ZMCONV12.EXE", name, "HIDDEN"});
   }
   boot_over(folder, SoundCardChoice::OFF);
   reset_converters();
-  run_program(zm_conv_main, {"Z:\\ZM-CONV.EXE", "FILM.ZM", "HIDDEN"});
+  run_program(zm_conv_main, {"Z:\\ZM-CONV.EXE", name, "HIDDEN"});
   std::fflush(stdout);
   if (saved >= 0) {
     dup2(saved, STDOUT_FILENO);
@@ -210,13 +216,13 @@ void convert_film(const std::string& folder, uint8_t version) {
   if (quiet >= 0) close(quiet);
 }
 
-uint8_t probe_film(const std::string& folder) {
+uint8_t probe_film(const std::string& folder, const std::string& name) {
   reset_viewer_state();
   boot_over(folder, SoundCardChoice::OFF);
   animation.xms_present = xms_detect();
   uint8_t status = LOAD_OK;
   try {
-    status = load_animation(FILM_DOS_PATH);
+    status = load_animation(("C:\\" + name).c_str());
     release_animation();
   } catch (const MachinePowerOff&) {
     status = LOAD_ABORTED;

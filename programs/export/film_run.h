@@ -1,6 +1,7 @@
 #pragma once
 // One run of the viewer on a fresh virtual PC in simulated time, over the
-// export's own folder, with the film as its argument, so it plays at once:
+// export's own folder, with the film as its argument (or first in its
+// browser, Enter pressed), so it plays at once:
 // title sequence, then playback. Each picture is handed on at the virtual
 // moment it became visible (the scan-out start of the VGA frame after the
 // change), and the mixer's 48 kHz sound as it is made.
@@ -47,6 +48,9 @@ struct FilmRunOptions {
   // Go on after playback until the viewer switches the machine off (its
   // sound then is the whole run's, as the viewer records it).
   bool to_switch_off = false;
+  // Played from the browser, as Enter on the film plays it, so that its
+  // chain is followed; else from the command line, which plays it alone.
+  bool from_browser = false;
 };
 
 struct FilmRunResult {
@@ -61,8 +65,9 @@ struct FilmRunResult {
 
 FilmRunResult run_film(const FilmRunOptions& options, FilmObserver& observer);
 
-// A fresh virtual PC over `folder` that runs one of the converters on
-// FILM.ZM there (`version` 1 or 2), its output kept off the terminal.
-void convert_film(const std::string& folder, uint8_t version);
-// The viewer's load status for FILM.ZM in `folder`, on a fresh virtual PC.
-uint8_t probe_film(const std::string& folder);
+// A fresh virtual PC over `folder` that runs one of the converters on the
+// film `name` there (`version` 1 or 2), its output kept off the terminal.
+void convert_film(const std::string& folder, uint8_t version, const std::string& name);
+// The viewer's load status for the film `name` in `folder`, on a fresh
+// virtual PC.
+uint8_t probe_film(const std::string& folder, const std::string& name);

@@ -25,7 +25,7 @@ void Progress::show(Nanos played) {
     char bar[BAR_WIDTH + 1];
     for (int i = 0; i < BAR_WIDTH; ++i) bar[i] = i < filled ? '#' : '.';
     bar[BAR_WIDTH] = '\0';
-    std::fprintf(stderr, "\r[%s] %6.1f s of %.1f s", bar, seconds,
+    std::fprintf(stderr, "\r[%s] %6.1f of %.1f s", bar, seconds,
                  static_cast<double>(total_) / NS_PER_S);
   } else {
     std::fprintf(stderr, "\rplayed %6.1f s", seconds);

@@ -8,6 +8,9 @@ class Progress {
   // `total` 0: not known (a film that ends by itself).
   Progress(bool wanted, Nanos total);
   ~Progress();
+  // Whether anything is drawn at all: asked for, and standard error a terminal.
+  bool shown() const { return on_; }
+  void set_total(Nanos total) { total_ = total; }
   void show(Nanos played);
 
  private:

@@ -549,12 +549,118 @@ TEST_F(Export, SoundAndPicturesStartTogetherInEveryContainer) {
   }
 }
 
+// A film of one picture in `colour` for a fifth of a second at speed 8,
+// then `chain_to` (none: the end).
+std::string chaining_film(uint8_t colour, const std::string& chain_to) {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(320, 200, colour)};
+  a.frames = {0, CMD_WAIT, 2, 0};
+  if (chain_to.empty()) {
+    a.frames.push_back(CMD_END);
+  } else {
+    a.frames.push_back(CMD_CHAIN);
+    for (char c : chain_to) a.frames.push_back(static_cast<uint8_t>(c));
+    a.frames.push_back(0);
+  }
+  return zmw::write_v3(a);
+}
+
+// Which of `wanted` (colour numbers of the test palette) fill the centre of
+// a GIF's pictures, in the order they come, each once.
+std::vector<int> centre_colours(const GifMovie& gif, const std::vector<int>& wanted) {
+  auto palette = zmw::test_palette();
+  auto rgb = [&](int i) {
+    auto c = [&](int k) {
+      return static_cast<uint32_t>(palette[3 * i + k] * 4 + palette[3 * i + k] / 16);
+    };
+    return (c(0) << 16) | (c(1) << 8) | c(2);
+  };
+  std::vector<int> seen;
+  for (const Picture& p : gif.frames) {
+    uint32_t centre = p.rgb[static_cast<size_t>(p.height / 2) * p.width + p.width / 2];
+    for (int w : wanted)
+      if (rgb(w) == centre && (seen.empty() || seen.back() != w)) seen.push_back(w);
+  }
+  return seen;
+}
+
+TEST_F(Export, AChainGoesOnIntoTheFilmsItNamesAsTheViewerPlaysThem) {
+  write_file(dir_.path("first.zm"), chaining_film(40, "second"));
+  write_file(dir_.path("Second.ZM"), chaining_film(120, "THIRD"));
+  write_file(dir_.path("THIRD.ZM"), chaining_film(200, ""));
+  write_file(dir_.path("alone.zm"), chaining_film(40, "MISSING"));
+  write_file(dir_.path("round.zm"), chaining_film(40, "BACK"));
+  write_file(dir_.path("BACK.ZM"), chaining_film(120, "ROUND"));
+  struct Case {
+    const char* film;
+    std::vector<std::string> options;
+    std::vector<int> colours;  // the films' pictures, in order
+    bool endless;
+  } cases[] = {
+      {"first.zm", {}, {40, 120, 200}, false},
+      {"first.zm", {"--no-chain"}, {40}, false},
+      // The viewer stops where the chain names a film that is not there.
+      {"alone.zm", {}, {40}, false},
+      // Round for ever: cut as any endless film is, and a GIF of it loops.
+      {"round.zm", {"--duration=2"}, {40, 120, 40, 120, 40}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.film) + (c.options.empty() ? "" : " " + c.options[0]));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(),
+                {"--no-title", "--sound=none", dir_.path(c.film), dir_.path("out.gif")});
+    RunResult r = run_export(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    GifMovie gif = decode_gif(dir_.path("out.gif"));
+    ASSERT_TRUE(gif.ok);
+    std::vector<int> colours = centre_colours(gif, {40, 120, 200});
+    if (c.endless) {
+      ASSERT_GE(colours.size(), c.colours.size());
+      colours.resize(c.colours.size());
+      EXPECT_NEAR(static_cast<double>(gif.total_hundredths), 200, 1);
+    }
+    EXPECT_EQ(colours, c.colours);
+    EXPECT_EQ(gif.loops, c.endless);
+  }
+  // The films beside it are only read.
+  EXPECT_EQ(read_text(dir_.path("Second.ZM")), chaining_film(120, "THIRD"));
+}
+
+TEST_F(Export, TheProgressLineShowsTheTotalOnATerminal) {
+  if (!tool_available("script")) GTEST_SKIP() << "script is not installed";
+  write_file(dir_.path("first.zm"), chaining_film(40, "SECOND"));
+  write_file(dir_.path("SECOND.ZM"), chaining_film(120, ""));
+  write_file(dir_.path("endless.zm"), endless_film());
+  // A chain that ends, and a loop cut at the end of its first pass before
+  // the duration: the total is the whole run's, as its GIF lasts.
+  const struct {
+    std::string film, option;
+  } cases[] = {{"first.zm", "--speed=8"}, {"endless.zm", "--duration=30"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.film);
+    ASSERT_EQ(
+        run_export({"--no-progress", c.option, dir_.path(c.film), dir_.path("ref.gif")}).status, 0);
+    GifMovie reference = decode_gif(dir_.path("ref.gif"));
+    char total[32];
+    std::snprintf(total, sizeof total, " of %.1f s",
+                  static_cast<double>(reference.total_hundredths) / 100);
+    // Standard error on a terminal of its own.
+    std::string command = built_program("zm-export") + " " + c.option + " '" + dir_.path(c.film) +
+                          "' '" + dir_.path("out.gif") + "'";
+    RunResult r = run_program("script", {"-q", "-e", "-c", command, "/dev/null"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(total), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("] "), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(Export, HelpAndVersionFollowTheConventions) {
   RunResult help = run_export({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: zm-export [OPTION]... FILM OUT\n", 0), 0u) << help.out;
-  for (const char* option : {"--speed", "--sound", "--no-title", "--duration", "--size",
-                             "--lossless", "--at", "--frames", "--threads", "--no-progress"})
+  for (const char* option :
+       {"--speed", "--sound", "--no-title", "--no-chain", "--duration", "--size", "--lossless",
+        "--at", "--frames", "--threads", "--no-progress"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   RunResult version = run_export({"--version"});
   EXPECT_EQ(version.status, 0);
