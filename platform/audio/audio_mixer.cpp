@@ -27,17 +27,36 @@ uint64_t samples_before(Nanos t) {
 }
 }  // namespace
 
+AudioMixer::Staged::Staged(double high_pass_hz) : stage(MIXER_RATE_HZ, high_pass_hz) {}
+
 AudioMixer::SourceId AudioMixer::add_source(float gain) {
-  sources_.push_back(Source{gain, 0.0f});
+  sources_.push_back(Source{gain, 0.0f, nullptr});
   return static_cast<SourceId>(sources_.size() - 1);
+}
+
+void AudioMixer::use_analog_stage(SourceId source, double high_pass_hz) {
+  if (source < 0 || static_cast<size_t>(source) >= sources_.size()) return;
+  sources_[static_cast<size_t>(source)].staged = std::make_unique<Staged>(high_pass_hz);
+}
+
+void AudioMixer::set_low_pass(SourceId source, Nanos when, double corner_hz) {
+  if (source < 0 || static_cast<size_t>(source) >= sources_.size()) return;
+  Staged* staged = sources_[static_cast<size_t>(source)].staged.get();
+  if (staged == nullptr) return;
+  // The sound of `when` reaches the output an impulse's delay later.
+  staged->corners.emplace_back(open_sample(when) + BLEP_DELAY_SAMPLES, corner_hz);
 }
 
 void AudioMixer::set_level(SourceId source, Nanos when, float level) {
   if (source < 0 || static_cast<size_t>(source) >= sources_.size()) return;
   Source& s = sources_[static_cast<size_t>(source)];
   if (level == s.level) return;
-  add_step(when, (level - s.level) * s.gain);
+  add_step(when, (level - s.level) * s.gain, s.staged ? s.staged->deltas : deltas_);
   s.level = level;
+}
+
+uint64_t AudioMixer::open_sample(Nanos when) const {
+  return std::max(samples_before(when), next_sample_);
 }
 
 void AudioMixer::play_samples(SourceId source, Nanos start, uint32_t rate_hz, const float* levels,
@@ -49,7 +68,7 @@ void AudioMixer::play_samples(SourceId source, Nanos start, uint32_t rate_hz, co
   }
 }
 
-void AudioMixer::add_step(Nanos when, float height) {
+void AudioMixer::add_step(Nanos when, float height, std::vector<float>& deltas) {
   uint64_t units = when * UNITS_PER_NS;
   uint64_t sample = units / UNITS_PER_SAMPLE;
   uint64_t within = units % UNITS_PER_SAMPLE;
@@ -66,10 +85,17 @@ void AudioMixer::add_step(Nanos when, float height) {
   const float* next_row = blep_row(phase + 1);
 
   size_t first = static_cast<size_t>(sample + 1 - next_sample_);
-  if (deltas_.size() < first + BLEP_TAPS) deltas_.resize(first + BLEP_TAPS, 0.0f);
-  float* out = &deltas_[first];
+  if (deltas.size() < first + BLEP_TAPS) deltas.resize(first + BLEP_TAPS, 0.0f);
+  float* out = &deltas[first];
   for (int j = 0; j < BLEP_TAPS; ++j) out[j] += height * (row[j] + blend * (next_row[j] - row[j]));
 }
+
+namespace {
+// Drops the first `count` entries (fewer when there are fewer).
+void drop_front(std::vector<float>& v, size_t count) {
+  v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(count, v.size())));
+}
+}  // namespace
 
 void AudioMixer::render(Nanos until, std::vector<int16_t>& out) {
   uint64_t end = samples_before(until);
@@ -79,11 +105,23 @@ void AudioMixer::render(Nanos until, std::vector<int16_t>& out) {
     double step = i < deltas_.size() ? static_cast<double>(deltas_[i]) : 0.0;
     high_passed_ = step + HIGH_PASS_POLE * high_passed_;
     if (std::fabs(high_passed_) < SILENT) high_passed_ = 0.0;
-    double scaled =
-        std::clamp(std::nearbyint(high_passed_ * FULL_SCALE), -FULL_SCALE - 1, FULL_SCALE);
+    double sample = high_passed_;
+    for (Source& s : sources_) {
+      if (!s.staged) continue;
+      Staged& st = *s.staged;
+      const uint64_t n = next_sample_ + i;
+      while (!st.corners.empty() && st.corners.front().first <= n) {
+        st.stage.set_low_pass(st.corners.front().second);
+        st.corners.erase(st.corners.begin());
+      }
+      st.level += i < st.deltas.size() ? static_cast<double>(st.deltas[i]) : 0.0;
+      sample += st.stage.process(st.level);
+    }
+    double scaled = std::clamp(std::nearbyint(sample * FULL_SCALE), -FULL_SCALE - 1, FULL_SCALE);
     out.push_back(static_cast<int16_t>(scaled));
   }
-  deltas_.erase(deltas_.begin(),
-                deltas_.begin() + static_cast<std::ptrdiff_t>(std::min(count, deltas_.size())));
+  drop_front(deltas_, count);
+  for (Source& s : sources_)
+    if (s.staged) drop_front(s.staged->deltas, count);
   next_sample_ = end;
 }

@@ -113,9 +113,9 @@ void flush_output() {
   g_dsp.out.clear();
 }
 
-void emit(Nanos t, uint8_t value) {
+void emit(Nanos t, uint8_t value, Nanos period = 0) {
   g_dsp.dac = value;
-  if (g_dsp.sink != nullptr) g_dsp.out.push_back(DspSample{t, value, g_dsp.speaker, true});
+  if (g_dsp.sink != nullptr) g_dsp.out.push_back(DspSample{t, value, g_dsp.speaker, true, period});
 }
 
 void raise_interrupt() {
@@ -149,14 +149,14 @@ bool step_transfer(Transfer& x) {
   switch (x.kind) {
     case Kind::PCM_OUT:
       if (!dma_transfer(byte)) return false;
-      emit(t, byte);
+      emit(t, byte, x.period);
       break;
     case Kind::DMA_SILENCE:
       if (!dma_transfer(byte)) return false;
-      emit(t, SILENCE_LEVEL);
+      emit(t, SILENCE_LEVEL, x.period);
       break;
     case Kind::SILENCE:
-      emit(t, SILENCE_LEVEL);
+      emit(t, SILENCE_LEVEL, x.period);
       break;
     case Kind::PCM_IN:
       byte = mic_sample(t);
@@ -167,14 +167,14 @@ bool step_transfer(Transfer& x) {
         if (!dma_transfer(byte)) return false;
         x.reference = false;
         adpcm_start_from_reference(g_dsp.adpcm, byte);
-        emit(t, byte);
+        emit(t, byte, x.period);
         break;
       }
       if (x.code == adpcm_codes_per_byte(x.adpcm)) {
         if (!dma_transfer(x.byte)) return false;
         x.code = 0;
       }
-      emit(t, adpcm_decode(x.adpcm, g_dsp.adpcm, x.byte, x.code++));
+      emit(t, adpcm_decode(x.adpcm, g_dsp.adpcm, x.byte, x.code++), x.period);
       break;
     case Kind::NONE:
       break;

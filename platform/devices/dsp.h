@@ -32,12 +32,15 @@ void dsp_reset_device();
 
 // What the DAC does, in time order: every sample it puts out (`sample`
 // true), and the moments the DSP speaker switches with the value it holds
-// (`sample` false). `heard` is the speaker's state at that moment.
+// (`sample` false). `heard` is the speaker's state at that moment;
+// `period` the time between the samples of the transfer that made it (0
+// for a sample written to the DAC directly, and for a switch).
 struct DspSample {
   Nanos time;
   uint8_t value;
   bool heard;
   bool sample;
+  Nanos period = 0;
 };
 using DspSink = void (*)(void* context, const DspSample* samples, size_t count);
 void dsp_set_sink(DspSink sink, void* context);

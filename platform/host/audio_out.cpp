@@ -21,6 +21,11 @@ constexpr float SPEAKER_GAIN = 0.5f;
 // The DSP from its lowest sample to its highest swings as far.
 constexpr float DSP_GAIN = 0.5f;
 constexpr float DSP_MID_LEVEL = 128.0f;
+// The card's analog stage: the reconstruction low-pass's corner as a share
+// of the DAC's rate (below the half where the images begin), and the
+// coupling capacitor's corner, far below anything a clip means to be heard.
+constexpr double CARD_LOW_PASS_SHARE = 0.45;
+constexpr double CARD_HIGH_PASS_HZ = 5.0;
 // The device's queue, in output samples: where it is kept to start with,
 // how far below that the clock catches up with the device, how far above
 // it waits for it. Each time the queue runs dry (the host was too slow to
@@ -48,6 +53,8 @@ struct AudioOut {
   std::unique_ptr<DspOutFile> dsp_file;
   AudioSampleSink sink = nullptr;
   void* sink_context = nullptr;
+  bool card_filter = false;
+  Nanos dac_period = 0;  // of the DAC's last transfer, as the low-pass follows it
   std::vector<int16_t> samples;
   EventId pump_event = 0;
   uint64_t pumps = 0;
@@ -79,6 +86,11 @@ void dsp_samples(void* context, const DspSample* samples, size_t count) {
     const DspSample& s = samples[i];
     if (s.sample && out->dsp_file) out->dsp_file->append(s.value);
     if (!mixing(*out)) continue;
+    if (out->card_filter && s.period != 0 && s.period != out->dac_period) {
+      out->dac_period = s.period;
+      const double rate_hz = static_cast<double>(NS_PER_S) / static_cast<double>(s.period);
+      out->mixer.set_low_pass(out->dsp, s.time, CARD_LOW_PASS_SHARE * rate_hz);
+    }
     float level = s.heard ? (static_cast<float>(s.value) - DSP_MID_LEVEL) / DSP_MID_LEVEL : 0.0f;
     out->mixer.set_level(out->dsp, s.time, level);
   }
@@ -181,6 +193,8 @@ bool audio_out_start(const AudioOutOptions& options, std::string& error, std::st
   if (!mixing(*out) && !out->dsp_file) return true;
   out->speaker = out->mixer.add_source(SPEAKER_GAIN);
   out->dsp = out->mixer.add_source(DSP_GAIN);
+  out->card_filter = options.card_filter;
+  if (out->card_filter) out->mixer.use_analog_stage(out->dsp, CARD_HIGH_PASS_HZ);
   speaker_set_sink(speaker_edge, out.get());
   dsp_set_sink(dsp_samples, out.get());
   out->pumps = clock_now() / PUMP_PERIOD + 1;

@@ -22,6 +22,9 @@ struct AudioOutOptions {
   std::string dsp_path;  // every DSP sample, raw; empty: no file
   AudioSampleSink sink = nullptr;
   void* sink_context = nullptr;
+  // The card heard through an analog output stage (a low-pass at its DAC's
+  // rate, a slow DC block); off: its DAC's levels held as they are.
+  bool card_filter = true;
 };
 
 // Starts the sound of a freshly booted machine. False with a one-line

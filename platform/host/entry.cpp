@@ -99,6 +99,8 @@ void print_help(const ProgramInfo& info) {
       "                                  %s)\n"
       "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV\n"
       "                                  file\n"
+      "  --audio-filter=on|off           the card heard through its analog output\n"
+      "                                  stage (default), or its DAC's levels held\n"
       "  --dsp-out=FILE                  every sample the card's DSP puts out, raw\n"
       "                                  (unsigned 8-bit, one byte a sample)\n"
       "  --scale=sharp|nearest|smooth    how the window enlarges the picture\n"
@@ -298,6 +300,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
       options.audio_given ? options.audio_device : kind != DisplayKind::NONE && !info.converter;
   audio.wav_path = options.audio_out_path;
   audio.dsp_path = options.dsp_out_path;
+  audio.card_filter = options.audio_filter;
   std::string warning;
   if (!audio_out_start(audio, error, warning)) {
     g_host.backend->shutdown();

@@ -173,7 +173,8 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
   if (!has_value) {
     bool known = name == "--display" || name == "--terminal-graphics" || name == "--clock" ||
                  name == "--scale" || name == "--machine" || name == "--script" ||
-                 name == "--audio" || name == "--audio-out" || name == "--dsp-out";
+                 name == "--audio" || name == "--audio-filter" || name == "--audio-out" ||
+                 name == "--dsp-out";
     error = (known ? "missing value: " : "unknown option: ") + arg;
     return false;
   }
@@ -242,6 +243,12 @@ bool parse_one(const std::string& arg, bool from_environment, HostOptions& out,
     }
     out.audio_device = value == "device";
     out.audio_given = true;
+  } else if (name == "--audio-filter") {
+    if (value != "on" && value != "off") {
+      error = "malformed value: " + arg;
+      return false;
+    }
+    out.audio_filter = value == "on";
   } else if (name == "--audio-out" && !from_environment) {
     if (value.empty()) {
       error = "malformed value: " + arg;

@@ -1,7 +1,8 @@
 #pragma once
 #include "platform/host_only.h"
 // The host options every program takes (--display, --terminal-graphics,
-// --clock, --scale, --machine, --script, --audio, --dsp-out, --help, --version, and -h, -V).
+// --clock, --scale, --machine, --script, --audio, --audio-filter, --dsp-out, --help, --version,
+// and -h, -V).
 // Everything that begins with "--" belongs to the platform; other arguments go to the program.
 #include <cstdint>
 #include <string>
@@ -25,6 +26,8 @@ struct HostOptions {
   // Sound to the host's device; by default only where something is shown.
   bool audio_given = false;
   bool audio_device = true;
+  // The card heard through its analog output stage (--audio-filter).
+  bool audio_filter = true;
   // Everything heard, to a WAV file (never handed to a child program).
   std::string audio_out_path;
   TerminalGraphics terminal_graphics = TerminalGraphics::AUTO;

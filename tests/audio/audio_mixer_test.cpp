@@ -218,3 +218,94 @@ TEST(AudioMixer, PcmSourceAtItsOwnRateMixesWithTheSpeaker) {
   ASSERT_EQ(both.size(), pcm.size());
   for (size_t i = 0; i < both.size(); ++i) ASSERT_NEAR(both[i], pcm[i] + speaker[i], 1) << i;
 }
+
+namespace {
+// `seconds` of a sine of `hz` at a DAC rate of `rate`, each sample held.
+void held_sine(AudioMixer& m, AudioMixer::SourceId s, double hz, uint32_t rate, double seconds) {
+  std::vector<float> levels(static_cast<size_t>(rate * seconds));
+  for (size_t k = 0; k < levels.size(); ++k)
+    levels[k] = static_cast<float>(
+        std::sin(2 * std::numbers::pi * hz * static_cast<double>(k) / static_cast<double>(rate)));
+  m.play_samples(s, 0, rate, levels.data(), levels.size());
+}
+
+double db(double power) { return 10 * std::log10(power + 1e-12); }
+}  // namespace
+
+TEST(AudioMixer, AnalogStageTakesTheImagesAwayAtTheRateItIsGiven) {
+  constexpr uint32_t DAC_RATE = 8000;
+  constexpr double HZ = 1000;
+  constexpr size_t COUNT = 16384;
+  auto images_against_tone = [&](bool staged, double corner) {
+    AudioMixer m;
+    auto s = m.add_source(GAIN);
+    if (staged) {
+      m.use_analog_stage(s, 5.0);
+      m.set_low_pass(s, 0, corner);
+    }
+    held_sine(m, s, HZ, DAC_RATE, 1.0);
+    const std::vector<int16_t> out = render_all(m, NS_PER_S);
+    const auto spectrum = power_spectrum(out, MIXER_RATE_HZ / 4, COUNT);
+    const double tone = band_power(spectrum, MIXER_RATE_HZ, HZ - 50, HZ + 50);
+    return std::pair{
+        db(tone),
+        db(band_power(spectrum, MIXER_RATE_HZ, DAC_RATE / 2.0, MIXER_RATE_HZ / 2.0)) - db(tone)};
+  };
+  const auto [tone_held, images_held] = images_against_tone(false, 0);
+  const auto [tone_filtered, images_filtered] = images_against_tone(true, 0.45 * DAC_RATE);
+  const auto [tone_unfiltered, images_unfiltered] = images_against_tone(true, 0);
+  EXPECT_NEAR(tone_filtered, tone_held, 0.5);
+  EXPECT_LT(images_filtered, images_held - 25);
+  // Without a corner the stage passes the held samples as they are.
+  EXPECT_NEAR(images_unfiltered, images_held, 0.5);
+  EXPECT_NEAR(tone_unfiltered, tone_held, 0.5);
+}
+
+TEST(AudioMixer, AnalogStageCornerFollowsItsChanges) {
+  // A 3 kHz tone passes a corner of 3.6 kHz and is taken down by one of
+  // 1.2 kHz set half-way through.
+  constexpr double HZ = 3000;
+  AudioMixer m;
+  auto s = m.add_source(GAIN);
+  m.use_analog_stage(s, 5.0);
+  m.set_low_pass(s, 0, 3600);
+  held_sine(m, s, HZ, 48000, 1.0);
+  m.set_low_pass(s, NS_PER_S / 2, 1200);
+  const std::vector<int16_t> out = render_all(m, NS_PER_S);
+  const double before = tone_amplitude(out, MIXER_RATE_HZ, HZ, MIXER_RATE_HZ / 4, 4800);
+  const double after = tone_amplitude(out, MIXER_RATE_HZ, HZ, MIXER_RATE_HZ * 3 / 4, 4800);
+  EXPECT_GT(before, LOUDNESS * FULL_SCALE * 0.8);
+  EXPECT_LT(after, before / 25);
+}
+
+TEST(AudioMixer, AnalogStageLetsADcStepThroughAsASlowThumpAndLeavesTheOthersAlone) {
+  AudioMixer staged_mix, plain_mix;
+  auto card = staged_mix.add_source(GAIN);
+  auto speaker = staged_mix.add_source(GAIN);
+  auto plain_speaker = plain_mix.add_source(GAIN);
+  staged_mix.use_analog_stage(card, 5.0);
+  staged_mix.set_low_pass(card, 0, 0.45 * 6410);
+  staged_mix.set_level(card, 10 * NS_PER_MS, -1.0f);
+  square_wave(staged_mix, speaker, 0, NS_PER_S / 880, NS_PER_S);
+  square_wave(plain_mix, plain_speaker, 0, NS_PER_S / 880, NS_PER_S);
+  AudioMixer card_alone;
+  auto alone = card_alone.add_source(GAIN);
+  card_alone.use_analog_stage(alone, 5.0);
+  card_alone.set_low_pass(alone, 0, 0.45 * 6410);
+  card_alone.set_level(alone, 10 * NS_PER_MS, -1.0f);
+  const std::vector<int16_t> step = render_all(card_alone, 2 * NS_PER_S);
+  // It rises as fast as the low-pass lets it, to the step's height (and the
+  // low-pass's overshoot), and fades out over tens of milliseconds.
+  int peak = 0;
+  for (int16_t v : step) peak = std::max(peak, -static_cast<int>(v));
+  EXPECT_GT(peak, LOUDNESS * FULL_SCALE * 0.95);
+  EXPECT_LT(peak, LOUDNESS * FULL_SCALE * 1.15);
+  // 40 ms after the step more than a quarter of it is left.
+  EXPECT_LT(step[MIXER_RATE_HZ * 50 / 1000], -LOUDNESS * FULL_SCALE / 4);
+  for (size_t i = MIXER_RATE_HZ * 3 / 2; i < step.size(); ++i) ASSERT_EQ(step[i], 0) << i;
+  // The speaker mixed beside it is what it is alone, the step added.
+  const std::vector<int16_t> both = render_all(staged_mix, NS_PER_S);
+  const std::vector<int16_t> speaker_alone = render_all(plain_mix, NS_PER_S);
+  ASSERT_EQ(both.size(), speaker_alone.size());
+  for (size_t i = 0; i < both.size(); ++i) ASSERT_NEAR(both[i], speaker_alone[i] + step[i], 1) << i;
+}

@@ -65,9 +65,11 @@ TEST(HostOptions, SoundOptions) {
   EXPECT_EQ(d.card_irq, 7);
   EXPECT_EQ(d.dsp_version, 0x0302);
   EXPECT_TRUE(d.mic_path.empty());
+  EXPECT_TRUE(d.audio_filter);
 
-  HostOptions o = parse_ok(
-      {"--audio=none", "--audio-out=sub/../all.wav", "--machine=card=sb", "--dsp-out=dac.raw"});
+  HostOptions o = parse_ok({"--audio=none", "--audio-out=sub/../all.wav", "--machine=card=sb",
+                            "--dsp-out=dac.raw", "--audio-filter=off"});
+  EXPECT_FALSE(o.audio_filter);
   EXPECT_TRUE(o.audio_given);
   EXPECT_FALSE(o.audio_device);
   EXPECT_EQ(o.sound_card, SoundCardChoice::SOUND_BLASTER);
@@ -75,15 +77,19 @@ TEST(HostOptions, SoundOptions) {
   EXPECT_EQ(o.audio_out_path, (std::filesystem::current_path() / "all.wav").string());
   EXPECT_EQ(o.dsp_out_path, (std::filesystem::current_path() / "dac.raw").string());
   // A child takes the device choice and the card, never the parent's files.
-  EXPECT_EQ(join_machine_options(o.inherited), "--audio=none\n--machine=card=sb");
+  EXPECT_EQ(join_machine_options(o.inherited),
+            "--audio=none\n--machine=card=sb\n--audio-filter=off");
   HostOptions child = parse_ok({}, o.inherited);
+  EXPECT_FALSE(child.audio_filter);
   EXPECT_TRUE(child.audio_out_path.empty());
   EXPECT_TRUE(child.dsp_out_path.empty());
   EXPECT_FALSE(child.audio_device);
 
   // The last word counts.
-  HostOptions last = parse_ok({"--audio=none", "--audio=device", "--machine=card=sb,card=off"});
+  HostOptions last = parse_ok({"--audio=none", "--audio=device", "--machine=card=sb,card=off",
+                               "--audio-filter=off", "--audio-filter=on"});
   EXPECT_TRUE(last.audio_device);
+  EXPECT_TRUE(last.audio_filter);
   EXPECT_EQ(last.sound_card, SoundCardChoice::OFF);
   HostOptions refused;
   std::string error;
@@ -196,6 +202,8 @@ TEST(HostOptions, ErrorsNameTheCulprit) {
       {{"--audio=loud"}, "--audio=loud"},
       {{"--audio"}, "--audio"},
       {{"--audio-out="}, "--audio-out="},
+      {{"--audio-filter=yes"}, "--audio-filter=yes"},
+      {{"--audio-filter"}, "--audio-filter"},
       {{"--audio-out"}, "--audio-out"},
       {{"--script="}, "--script="},
       {{"--help=me"}, "--help=me"},
