@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/film_name.h"
 #include "programs/inspect/inspect_film.h"
 #include "programs/inspect/reports.h"
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-      films.push_back(arg);
+      films.push_back(host_film_path(arg));
     } else if (arg == "--") {
       options_done = true;
     } else if (arg == "--json") {

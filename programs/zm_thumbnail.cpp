@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/film_name.h"
 #include "programs/thumbnail/area_scale.h"
 #include "programs/thumbnail/first_picture.h"
 #include "programs/thumbnail/first_picture_film.h"
@@ -212,5 +213,5 @@ int main(int argc, char** argv) {
   sigemptyset(&limit.sa_mask);
   sigaction(SIGALRM, &limit, nullptr);
   alarm(TIME_LIMIT_SECONDS);
-  return thumbnail(a.files[0], a.files[1], a.size);
+  return thumbnail(host_film_path(a.files[0]), a.files[1], a.size);
 }

@@ -15,6 +15,7 @@
 #include "platform/host/audio_out.h"
 #include "platform/host/backend.h"
 #include "platform/host/boot.h"
+#include "platform/host/film_name.h"
 #include "platform/host/film_watch.h"
 #include "platform/host/frame_pump.h"
 #include "platform/host/mic_input.h"
@@ -324,7 +325,11 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   // The program sees its own DOS path first, then host paths in DOS form.
   std::vector<std::string> dos_args;
   dos_args.push_back(std::string("Z:\\") + info.dos_name);
-  for (const std::string& arg : options.program_args) {
+  for (const std::string& given : options.program_args) {
+    // The first argument names the film (or the converters' pattern), with
+    // or without its extension; a later one is never a film's name.
+    const std::string arg =
+        !dos_arguments && &given == &options.program_args.front() ? host_film_path(given) : given;
     std::error_code ec;
     std::string dos_name;
     if (!dos_arguments && fs::exists(arg, ec)) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/host/film_name.h"
+
 namespace {
 
 bool ends_with_ci(const std::string& text, const std::string& end) {
@@ -176,7 +178,7 @@ bool parse_export_options(int argc, char** argv, ExportOptions& out, std::string
     error = operands.size() < 2 ? "FILM and OUT are needed" : "only FILM and OUT are taken";
     return false;
   }
-  o.film = operands[0];
+  o.film = host_film_path(operands[0]);
   o.out = operands[1];
   if (!kind_of(o.out, o.kind)) {
     error = "cannot tell the format of '" + o.out + "': use .mp4, .mkv, .webm, .gif, .png or .wav";

@@ -261,6 +261,18 @@ TEST(ConvertersE2e, AVersionOneFilmStaysAndTheViewerSaysItNeedsUpgrading) {
       << read_text(dir.path("screen.txt"));
 }
 
+// The pattern may be a film's host name without its extension.
+TEST(ConvertersE2e, AConverterTakesAHostNameWithoutItsExtension) {
+  if (!have_programs()) GTEST_SKIP() << "programs not built";
+  TempFolder dir;
+  write_file(dir.path("old card.zm"), zmw::write_v2(version_two_film()));
+  RunResult r = converter("zm-conv", dir, {"old card"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string now = read_text(dir.path("old card.zm"));
+  ASSERT_FALSE(now.empty());
+  EXPECT_EQ(now[0], 3);
+}
+
 TEST(ConvertersE2e, ExitStatusAndPlainLinesOfABatch) {
   if (!have_programs()) GTEST_SKIP() << "programs not built";
   TempFolder dir;

@@ -100,6 +100,30 @@ TEST(CommandLinePlayback, TheFilmPlaysAndTheRunEndsWhenTheScriptRunsOut) {
   }
 }
 
+// The film's host name with or without its extension, in any script and
+// with spaces, as a file manager or a shell hands it over.
+TEST(CommandLinePlayback, AHostNameWithoutItsExtensionPlays) {
+  if (!have_viewer()) GTEST_SKIP() << "zmview not built";
+  const struct {
+    std::string host_name, argument;
+  } cases[] = {
+      {"with space.ZM", "with space"},
+      {"\u00fcn\u00efc\u00f6d\u00e9.zm", "\u00fcn\u00efc\u00f6d\u00e9"},
+      {"Sunset.Zm", "Sunset"},
+      {"sub/Long Name Film.zm", "sub/Long Name Film"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    FilmRun run;
+    ASSERT_TRUE(make_folder(run.dir.path("sub")));
+    ASSERT_TRUE(move_file(run.dir.path("FILM.ZM"), run.dir.path(c.host_name)));
+    RunResult r = run.play(std::string(DURING_FIRST) + "dump-png first.png\n", c.argument);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(run.shows("first.png", 1));
+  }
+}
+
 TEST(CommandLinePlayback, QuitSwitchesOffAtOnce) {
   if (!have_viewer()) GTEST_SKIP() << "zmview not built";
   FilmRun run;

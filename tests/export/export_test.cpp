@@ -307,6 +307,18 @@ TEST_F(Export, OldVersionsPlayWithoutTheirFileChanging) {
   }
 }
 
+// The film's host name may leave out its extension, in any script.
+TEST_F(Export, TheFilmMayBeNamedWithoutItsExtension) {
+  for (const std::string name : {"MORNING", "with space", "\u00fcn\u00efc\u00f6d\u00e9"}) {
+    SCOPED_TRACE(name);
+    write_file(dir_.path(name + ".Zm"), small_film());
+    RunResult r = run_export({"--duration=1", dir_.path(name), dir_.path("out.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(file_exists(dir_.path("out.png")));
+    std::remove(dir_.path("out.png").c_str());
+  }
+}
+
 TEST_F(Export, RefusalsAndFailuresSayWhyAndLeaveNothing) {
   write_file(dir_.path("film.zm"), small_film());
   write_file(dir_.path("broken.zm"), std::string(ANIMATION_HEADER_SIZE, '\3'));

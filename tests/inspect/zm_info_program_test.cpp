@@ -138,6 +138,19 @@ TEST(ZmInfoProgram, TakesNamesAfterTheDoubleDashAsFilms) {
   EXPECT_EQ(r.out.rfind("-J.ZM: version 3\n", 0), 0u) << r.out;
 }
 
+// A film's host name with or without its extension, in any script.
+TEST(ZmInfoProgram, TakesAFilmWithoutItsExtension) {
+  InspectFolder dir;
+  dir.put("with space.ZM", good_film());
+  dir.put("\u00fcn\u00efc\u00f6d\u00e9.zm", good_film());
+  const RunResult r = run_program(zm_info(), {"with space", "\u00fcn\u00efc\u00f6d\u00e9"},
+                                  dir.folder().root(), {}, RUN_SECONDS);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("with space.ZM: version 3\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n\u00fcn\u00efc\u00f6d\u00e9.zm: version 3\n"), std::string::npos)
+      << r.out;
+}
+
 // A file name is shown, never obeyed: control characters in it cannot
 // reach the terminal.
 TEST(ZmInfoProgram, ShowsControlCharactersOfANameEscaped) {
