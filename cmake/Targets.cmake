@@ -35,9 +35,10 @@ function(zm_program name main)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()
 
-# One test program a folder of tests/; LABEL marks each of its tests.
+# One test program a folder of tests/; LABEL marks each of its tests, and
+# SERIAL has ctest run each of them with nothing else at the same time.
 function(zm_test name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "LABEL" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "SERIAL" "LABEL" "")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -49,6 +50,9 @@ function(zm_test name dir)
   set(properties TIMEOUT 120 ENVIRONMENT "ZM_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
+  endif()
+  if(arg_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

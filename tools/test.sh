@@ -22,9 +22,12 @@ for flavour in release sanitize; do
   # own, on real time: half as many at once, so a busy machine does not
   # hold a window past its test's patience.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -LE e2e
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 -LE 'e2e|realtime'
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$(((jobs + 1) / 2))" --timeout 300 -L e2e
+    ctest --test-dir "$dir" --output-on-failure -j "$(((jobs + 1) / 2))" --timeout 300 -L e2e -LE realtime
+  # The few tests on the host's own clock, one at a time.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" --output-on-failure -j 1 --timeout 300 -L realtime
 done
 
 echo "== fuzz"

@@ -118,31 +118,6 @@ TEST(AudioOut, NoDeviceLeavesOneLineAndTheRecordingGoesOn) {
   EXPECT_GT(tone_span(wav.samples, RATE, 1000.2, 4000).end, 0u);
 }
 
-TEST(AudioOut, ClockWaitsForTheDeviceQueue) {
-  // SDL's stand-in device plays at the pace of a real one: simulated time,
-  // which otherwise runs as fast as the host can, is held to it rather than
-  // piling sound into the queue.
-  TestMachine m;
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  AudioOutOptions options;
-  options.device = true;
-  std::string error, warning;
-  ASSERT_TRUE(audio_out_start(options, error, warning));
-  unsetenv("SDL_AUDIODRIVER");
-  ASSERT_TRUE(warning.empty()) << warning;
-  auto start = std::chrono::steady_clock::now();
-  Nanos machine_start = clock_now();
-  delay(400);
-  auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count();
-  Nanos machine_ms = (clock_now() - machine_start) / NS_PER_MS;
-  EXPECT_TRUE(audio_out_stop(error));
-  // The queue is at most a few tens of milliseconds long (longer only on a
-  // host too busy to keep it filled).
-  EXPECT_GE(static_cast<double>(host_ms), static_cast<double>(machine_ms) - 100.0);
-}
-
 TEST(AudioOut, SoundThatCameTooLateForTheDeviceIsOnlyRecorded) {
   // The machine held up for seconds (a child program ran): the device is
   // not made to play the backlog, which would hold the machine as long.

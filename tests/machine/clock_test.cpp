@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "platform/machine/delay.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
+#include "tests/support/fake_host_clock.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -120,41 +120,71 @@ TEST(Clock, UnclaimedPortReadsAllOnes) {
   }
 }
 
-TEST(Clock, RealTimeEventsWokenTogetherEachRunAtTheirOwnTime) {
-  // A timer at 8000 a second: the host may wake for several of its events
-  // at once, but each runs at its own machine time and in order, and the
-  // wait still ends at its own end.
+// Real time on a host clock under the test's hand (tests/realtime runs the
+// same on the host's own): a host that wakes late, or takes a burst of
+// events in one wake-up, still runs each at its own time.
+namespace {
+struct HostWakeUp {
+  const char* name;
+  int64_t late_ns;
+};
+constexpr HostWakeUp HOST_WAKE_UPS[] = {
+    {"on time", 0},
+    {"a little late", 300 * static_cast<int64_t>(NS_PER_US)},
+    {"a few milliseconds late", 3 * static_cast<int64_t>(NS_PER_MS)},
+};
+
+void boot_in_real_time() {
   MachineConfig config;
   config.clock = ClockMode::REAL;
   machine_boot(config);
   g_log = Log{};
-  const Nanos start = clock_now();
+}
+}  // namespace
+
+TEST(Clock, RealTimeEventsWokenTogetherEachRunAtTheirOwnTime) {
+  // A timer at 8000 a second: the host wakes for several of its events at
+  // once, but each runs at its own machine time and in order, and the wait
+  // still ends at its own end.
   constexpr Nanos PERIOD = 125 * NS_PER_US;
-  for (int k = 1; k <= 40; ++k) clock_schedule(start + k * PERIOD, record<1>, nullptr);
-  const Nanos until = start + 40 * PERIOD + 10 * NS_PER_US;
-  clock_wait_until(until);
-  EXPECT_GE(clock_now(), until);
-  std::vector<Nanos> own_times;
-  for (const auto& [tag, at] : g_log.seen)
-    if (tag == 1) own_times.push_back(at);
-  ASSERT_EQ(own_times.size(), 40u);
-  for (size_t k = 0; k < own_times.size(); ++k) EXPECT_EQ(own_times[k], start + (k + 1) * PERIOD);
+  constexpr int EVENTS = 40;
+  for (const HostWakeUp& wake_up : HOST_WAKE_UPS) {
+    SCOPED_TRACE(wake_up.name);
+    FakeHostClock host;
+    host.wake_late_by(wake_up.late_ns);
+    boot_in_real_time();
+    const Nanos start = clock_now();
+    for (int k = 1; k <= EVENTS; ++k) clock_schedule(start + k * PERIOD, record<1>, nullptr);
+    const Nanos until = start + EVENTS * PERIOD + 10 * NS_PER_US;
+    const int sleeps_before = host.sleeps();
+    clock_wait_until(until);
+    EXPECT_GE(clock_now(), until);
+    EXPECT_LT(host.sleeps() - sleeps_before, EVENTS / 4) << "a wake-up for nearly every event";
+    std::vector<Nanos> own_times;
+    for (const auto& [tag, at] : g_log.seen)
+      if (tag == 1) own_times.push_back(at);
+    ASSERT_EQ(own_times.size(), static_cast<size_t>(EVENTS));
+    for (size_t k = 0; k < own_times.size(); ++k) EXPECT_EQ(own_times[k], start + (k + 1) * PERIOD);
+  }
 }
 
 TEST(Clock, RealTimeWaitsFollowTheHostClock) {
-  MachineConfig config;
-  config.clock = ClockMode::REAL;
-  machine_boot(config);
-  g_log = Log{};
-  Nanos due = clock_now() + 10 * NS_PER_MS;
-  clock_schedule(due, record<1>, nullptr);
-  auto host_start = std::chrono::steady_clock::now();
-  delay(30);
-  auto host_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - host_start);
-  EXPECT_GE(host_ms.count(), 30);
-  EXPECT_GE(clock_now(), 30 * NS_PER_MS);
-  // The event ran on the way, stamped with its own time, not the wake-up's.
-  ASSERT_EQ(g_log.seen.size(), 1u);
-  EXPECT_EQ(g_log.seen[0].second, due);
+  for (const HostWakeUp& wake_up : HOST_WAKE_UPS) {
+    SCOPED_TRACE(wake_up.name);
+    FakeHostClock host;
+    host.wake_late_by(wake_up.late_ns);
+    boot_in_real_time();
+    const Nanos machine_start = clock_now();
+    Nanos due = machine_start + 10 * NS_PER_MS;
+    clock_schedule(due, record<1>, nullptr);
+    const int64_t host_start = host.now();
+    delay(30);
+    const int64_t host_waited = host.now() - host_start;
+    EXPECT_GE(host_waited, 30 * static_cast<int64_t>(NS_PER_MS));
+    // The machine's clock is the host's, late wake-ups and all.
+    EXPECT_EQ(clock_now() - machine_start, static_cast<Nanos>(host_waited));
+    // The event ran on the way, stamped with its own time, not the wake-up's.
+    ASSERT_EQ(g_log.seen.size(), 1u);
+    EXPECT_EQ(g_log.seen[0].second, due);
+  }
 }

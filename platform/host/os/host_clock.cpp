@@ -23,15 +23,22 @@ timespec to_timespec(int64_t ns) {
   ts.tv_nsec = static_cast<long>(rest);
   return ts;
 }
+
+HostClockStandIn g_stand_in;
 }  // namespace
 
+void host_clock_stand_in(const HostClockStandIn& stand_in) { g_stand_in = stand_in; }
+
 int64_t host_monotonic_ns() {
+  if (g_stand_in.now_ns != nullptr) return g_stand_in.now_ns(g_stand_in.context);
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * NS_PER_SECOND + ts.tv_nsec;
 }
 
 bool host_sleep_until(int64_t until_ns) {
+  if (g_stand_in.sleep_until != nullptr)
+    return g_stand_in.sleep_until(g_stand_in.context, until_ns);
   const timespec until = to_timespec(until_ns);
   for (;;) {
     // clock_nanosleep answers the error itself rather than through errno.

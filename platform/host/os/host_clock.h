@@ -12,5 +12,15 @@ int64_t host_monotonic_ns();
 // never spins on an error that repeats.
 bool host_sleep_until(int64_t until_ns);
 
+// Something that stands in for the monotonic clock and its sleep, so that a
+// test of the real-time logic sees the same run however busy the host is.
+// Both null: the host's own.
+struct HostClockStandIn {
+  int64_t (*now_ns)(void* context) = nullptr;
+  bool (*sleep_until)(void* context, int64_t until_ns) = nullptr;
+  void* context = nullptr;
+};
+void host_clock_stand_in(const HostClockStandIn& stand_in);
+
 // Nanoseconds since midnight by the host's wall clock in its local time zone.
 uint64_t host_local_time_of_day_ns();

@@ -4,14 +4,10 @@
 #include "platform/host/os/host_clock.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/time.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "tests/support/e2e/process.h"
 
@@ -20,6 +16,7 @@ constexpr int64_t NS_PER_MS = 1000 * 1000;
 constexpr double CHILD_TIME_LIMIT_SECONDS = 10;
 constexpr int CHILD_PASSED = 0;
 constexpr int CHILD_FAILED = 1;
+constexpr long SIGNAL_EVERY_US = 20 * 1000;
 
 std::atomic<int> g_signals_taken{0};
 void count_signal(int) { g_signals_taken.fetch_add(1); }
@@ -41,23 +38,21 @@ TEST(HostClock, SleepGoesOnThroughSignalsToItsTime) {
   take.sa_handler = count_signal;
   sigemptyset(&take.sa_mask);
   struct sigaction old {};
-  ASSERT_EQ(sigaction(SIGUSR1, &take, &old), 0);
+  ASSERT_EQ(sigaction(SIGALRM, &take, &old), 0);
   g_signals_taken = 0;
 
+  // The kernel's own timer interrupts the sleep, so the test needs no
+  // other thread to be given the processor in time.
+  itimerval every{};
+  every.it_interval.tv_usec = SIGNAL_EVERY_US;
+  every.it_value.tv_usec = SIGNAL_EVERY_US;
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
   const int64_t until = host_monotonic_ns() + 200 * NS_PER_MS;
-  const pthread_t sleeper = pthread_self();
-  std::atomic<bool> awake{false};
-  std::thread interrupter([&] {
-    while (!awake) {
-      pthread_kill(sleeper, SIGUSR1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
   bool reached = host_sleep_until(until);
   int64_t woke = host_monotonic_ns();
-  awake = true;
-  interrupter.join();
-  sigaction(SIGUSR1, &old, nullptr);
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
 
   EXPECT_TRUE(reached);
   EXPECT_GE(woke, until);
