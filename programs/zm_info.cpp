@@ -21,15 +21,16 @@ void print_help() {
       "Usage: %s [OPTION]... FILM...\n"
       "Describes ZM animation files of every version: title and author, pictures,\n"
       "the frame list as commands, the sound clips, the playing time at the\n"
-      "default speed, and every problem that would stop a film from playing.\n"
+      "default speed, every problem that would stop a film from playing, and\n"
+      "warnings of what plays otherwise than written (a chain to a film not there).\n"
       "\n"
       "  --json          one JSON document for all the films (see zm-info(1))\n"
       "  -h, --help      this text\n"
       "  -V, --version   the version\n"
       "  --              what follows are films, even if it starts with -\n"
       "\n"
-      "Exit status: 0 when every film can be played, 1 when one has a problem,\n"
-      "2 for a bad command line.\n",
+      "Exit status: 0 when every film can be played (warnings or not), 1 when\n"
+      "one has a problem, 2 for a bad command line.\n",
       PROGRAM);
 }
 

@@ -149,7 +149,7 @@ void frame_warnings(const std::vector<ListedEntry>& frames, uint32_t sound_count
 }
 
 void check_chains(const std::vector<ListedEntry>& frames, const std::string& film_path,
-                  std::vector<Problem>& problems) {
+                  std::vector<Problem>& warnings) {
   const size_t slash = film_path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : film_path.substr(0, slash + 1);
   for (const ListedEntry& e : frames) {
@@ -157,12 +157,12 @@ void check_chains(const std::vector<ListedEntry>& frames, const std::string& fil
     const std::string at = "entry " + std::to_string(e.index) + ": CHAIN ";
     const std::string name = kept_run(e.run, MAX_CHAIN_RUN + 1);
     if (!chain_name_allowed(name.c_str(), static_cast<uint32_t>(e.run.size()))) {
-      problems.push_back({Stage::PLAYER, "chain_refused",
+      warnings.push_back({Stage::PLAYER, "chain_refused",
                           at + printable_name(e.run) +
                               " is not a plain film name of at most 11 characters: the "
                               "film ends there instead"});
     } else if (!folder_holds(folder, name + CHAIN_EXTENSION)) {
-      problems.push_back({Stage::LOADER, "chain_missing",
+      warnings.push_back({Stage::LOADER, "chain_missing",
                           at + "goes on with " + printable_name(name) + CHAIN_EXTENSION +
                               ", which is not beside the film"});
     }

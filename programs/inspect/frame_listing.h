@@ -16,9 +16,10 @@ std::vector<ListedEntry> list_frames(const std::vector<uint8_t>& list, uint32_t 
 void frame_warnings(const std::vector<ListedEntry>& frames, uint32_t sound_count,
                     std::vector<Problem>& warnings);
 
-// A CHAIN the player refuses, or one to a film that is not beside this one.
+// A CHAIN the player refuses, or one to a film that is not beside this one:
+// the film plays up to it and ends there, so each is a warning.
 void check_chains(const std::vector<ListedEntry>& frames, const std::string& film_path,
-                  std::vector<Problem>& problems);
+                  std::vector<Problem>& warnings);
 
 // A run's characters as the player keeps them: at most `capacity` - 1, up
 // to the first character 0.

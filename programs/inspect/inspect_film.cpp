@@ -18,9 +18,8 @@ std::string field_text(const uint8_t* field, size_t size) {
 void describe_frames(FilmReport& r, const std::vector<uint8_t>& list) {
   r.frames = list_frames(list, r.picture_count);
   frame_warnings(r.frames, r.sound_count, r.warnings);
-  const bool loadable = r.problems.empty();
-  check_chains(r.frames, r.path, r.problems);
-  if (!loadable) return;
+  check_chains(r.frames, r.path, r.warnings);
+  if (!r.problems.empty()) return;
   std::vector<std::optional<uint64_t>> clip_ms;
   for (const ClipInfo& c : r.clips) clip_ms.push_back(c.duration_ms);
   r.playing_time = playing_time(list, r.picture_count, clip_ms);

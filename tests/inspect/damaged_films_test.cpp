@@ -36,8 +36,6 @@ struct Damage {
   Stage stage;
   const char* code;
   const char* message_part;  // names where the damage is
-  // A film whose chain fails still plays, and is timed, up to the chain.
-  bool timed_to_the_chain = false;
 };
 
 class DamagedFilm : public ::testing::TestWithParam<Damage> {};
@@ -51,21 +49,13 @@ TEST_P(DamagedFilm, NamesTheProblemAndCannotBePlayed) {
   EXPECT_EQ(p.code, d.code) << d.what << ": " << p.message;
   EXPECT_EQ(p.stage, d.stage) << d.what;
   EXPECT_NE(p.message.find(d.message_part), std::string::npos) << d.what << ": " << p.message;
-  if (!d.timed_to_the_chain) {
-    EXPECT_EQ(r.playing_time.ending, inspect::Ending::NOT_PLAYED) << d.what;
-  } else {
-    // The picture in front of the chain is played.
-    EXPECT_NE(r.playing_time.ending, inspect::Ending::NOT_PLAYED) << d.what;
-    EXPECT_EQ(r.playing_time.milliseconds, 100u) << d.what;
-  }
+  EXPECT_EQ(r.playing_time.ending, inspect::Ending::NOT_PLAYED) << d.what;
 
   const json f = json::parse(inspect::json_report({r})).at("films").at(0);
   EXPECT_EQ(f.at("playable"), false);
   EXPECT_EQ(f.at("problems").at(0).at("code"), d.code);
   EXPECT_EQ(f.at("problems").at(0).at("stage"), inspect::stage_name(d.stage));
-  if (!d.timed_to_the_chain) {
-    EXPECT_EQ(f.at("playing_time").at("milliseconds"), nullptr);
-  }
+  EXPECT_EQ(f.at("playing_time").at("milliseconds"), nullptr);
 }
 
 const std::string SMALL = zmw::write_v3(small_film());
@@ -163,27 +153,6 @@ const Damage DAMAGES[] = {
        return zmw::write_v3(a);
      },
      Stage::LOADER, "clip_empty", "clip 0"},
-    {"a chain to a film that is not there",
-     [] {
-       zmw::AnimationV3 a = small_film();
-       a.frames = joined({{0, CMD_CHAIN}, run_words("GONE")});
-       return zmw::write_v3(a);
-     },
-     Stage::LOADER, "chain_missing", "GONE.ZM", true},
-    {"a chain out of the folder",
-     [] {
-       zmw::AnimationV3 a = small_film();
-       a.frames = joined({{0, CMD_CHAIN}, run_words("..\\OTHER")});
-       return zmw::write_v3(a);
-     },
-     Stage::PLAYER, "chain_refused", "..\\OTHER", true},
-    {"a chain name too long for DOS",
-     [] {
-       zmw::AnimationV3 a = small_film();
-       a.frames = joined({{0, CMD_CHAIN}, run_words("TWELVELETTER")});
-       return zmw::write_v3(a);
-     },
-     Stage::PLAYER, "chain_refused", "TWELVELETTER", true},
     {"version 2 with an unknown screen format",
      [] {
        zmw::AnimationV2 a = small_v2();
@@ -259,6 +228,41 @@ const Flaw FLAWS[] = {
      joined({{0, CMD_TEXT}, run_words(std::string(41, 'X')), {CMD_END}}), "", "text_too_long"},
     {"bytes after the last clip", {0, CMD_END}, "JUNK", "trailing_bytes"},
 };
+
+// A chain that cannot go on (its film is not there, or the player refuses
+// the name): the film plays up to it and the viewer goes on with the next
+// one, so each is a warning in both forms, and the film is timed to it.
+TEST(ChainThatCannotGoOn, IsAWarningAndTheFilmPlaysToIt) {
+  const struct {
+    const char* name;
+    Stage stage;
+    const char* code;
+  } cases[] = {
+      {"GONE", Stage::LOADER, "chain_missing"},
+      {"..\\OTHER", Stage::PLAYER, "chain_refused"},
+      {"TWELVELETTER", Stage::PLAYER, "chain_refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zmw::AnimationV3 a = small_film();
+    a.frames = joined({{0, CMD_CHAIN}, run_words(c.name)});
+    InspectFolder dir;
+    const inspect::FilmReport r = dir.inspect("FILM.ZM", zmw::write_v3(a));
+    EXPECT_FALSE(inspect::has_problems(r));
+    ASSERT_EQ(codes_of(r.warnings), std::vector<std::string>{c.code});
+    EXPECT_EQ(r.warnings[0].stage, c.stage);
+    EXPECT_NE(r.warnings[0].message.find(c.name), std::string::npos) << r.warnings[0].message;
+    EXPECT_EQ(r.playing_time.milliseconds, 100u);
+    const std::string text = inspect::text_report(r);
+    EXPECT_NE(text.find("  Warning: " + r.warnings[0].message + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Problem:"), std::string::npos) << text;
+    const json f = json::parse(inspect::json_report({r})).at("films").at(0);
+    EXPECT_EQ(f.at("playable"), true);
+    EXPECT_TRUE(f.at("problems").empty());
+    EXPECT_EQ(f.at("warnings").at(0).at("code"), c.code);
+    EXPECT_EQ(f.at("warnings").at(0).at("stage"), inspect::stage_name(c.stage));
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Inspect, FlawedFilm, ::testing::ValuesIn(FLAWS),
                          [](const auto& test) { return case_name(test.param.what); });

@@ -34,9 +34,16 @@ std::string good_film() {
   return zmw::write_v3(a);
 }
 
+std::string chain_to_nowhere() {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(2, 2, 1)};
+  a.frames = {0, CMD_CHAIN, 'G', 'O', 'N', 'E', 0};
+  return zmw::write_v3(a);
+}
+
 struct Status {
   const char* what;
-  std::vector<std::string> films;  // "GOOD", "BAD" or another name that is not written
+  std::vector<std::string> films;  // "GOOD", "BAD", "CHAINS" or a name that is not written
   int status;
 };
 
@@ -47,6 +54,7 @@ TEST_P(ZmInfoStatus, IsOneWhenAnyFilmHasAProblemInEitherForm) {
   InspectFolder dir;
   dir.put("GOOD.ZM", good_film());
   dir.put("BAD.ZM", good_film().substr(0, 910));
+  dir.put("CHAINS.ZM", chain_to_nowhere());
   std::vector<std::string> paths;
   for (const std::string& f : s.films) paths.push_back(dir.folder().path(f + ".ZM"));
   const RunResult text = run_zm_info(paths);
@@ -68,6 +76,8 @@ const Status STATUSES[] = {
     {"two good films", {"GOOD", "GOOD"}, 0},
     {"a damaged film after a good one", {"GOOD", "BAD"}, 1},
     {"a missing film", {"NONE"}, 1},
+    // It plays, and the viewer goes on: a warning.
+    {"a film whose chain names a film not beside it", {"GOOD", "CHAINS"}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(ZmInfo, ZmInfoStatus, ::testing::ValuesIn(STATUSES),
