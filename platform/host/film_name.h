@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/host_only.h"
 // A film as people name it on a command line: its host path, or that path
 // without its extension, in any script and with spaces.
 #include <string>
