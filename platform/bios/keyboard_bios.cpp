@@ -11,8 +11,9 @@ constexpr Nanos BIOS_CALL_COST = 3 * NS_PER_US;
 uint16_t bios_read_key() {
   safe_point(BIOS_CALL_COST);
   while (!keyboard_has_key()) {
-    // Nothing scheduled means nothing could ever bring a key either.
-    if (keyboard_input_exhausted() || clock_next_due() == NEVER) machine_power_off();
+    // Nothing scheduled means nothing could ever bring a key either; what a
+    // device still plays out is heard to its end first.
+    if (keyboard_waits_in_vain() || clock_next_due() == NEVER) machine_power_off();
     clock_wait_next_event();
   }
   return keyboard_pop();

@@ -224,7 +224,7 @@ void schedule_end() {
   x.end_event = 0;
   if (!running(x)) return;
   Nanos last = x.next + static_cast<Nanos>(x.samples_left - 1) * x.period;
-  x.end_event = clock_schedule(last, transfer_end, nullptr);
+  x.end_event = clock_schedule_work(last, transfer_end, nullptr);
 }
 
 void stop_transfer() {

@@ -30,7 +30,7 @@ bool keyboard_has_key() {
   // A program that only polls for a key nobody can type would wait forever.
   // The grace period spares one that works between polls without calling
   // the platform (drawing straight into memory).
-  if (clock_polling_idle_for() >= IDLE_POLL_SWITCH_OFF && keyboard_input_exhausted())
+  if (clock_polling_idle_for() >= IDLE_POLL_SWITCH_OFF && keyboard_waits_in_vain())
     machine_power_off();
   return false;
 }
@@ -59,3 +59,7 @@ void keyboard_set_exhausted_query(bool (*query)()) { g_kbd.exhausted = query; }
 
 // Without a host to ask, nothing can ever type.
 bool keyboard_input_exhausted() { return g_kbd.exhausted == nullptr || g_kbd.exhausted(); }
+
+// A device at work (a transfer playing out) ends by itself, and the program
+// may be waiting for that rather than for the key.
+bool keyboard_waits_in_vain() { return keyboard_input_exhausted() && !clock_work_pending(); }

@@ -11,7 +11,7 @@ void keyboard_reset();
 void keyboard_push(uint8_t scan, uint8_t character);
 // Inside a status poll that finds the program doing nothing but polling
 // (see poll_point) for a second of machine time, an empty buffer with no
-// input left switches the machine off.
+// input left and no device at work switches the machine off.
 bool keyboard_has_key();
 // Keystrokes in the buffer now.
 int keyboard_buffered();
@@ -28,3 +28,6 @@ bool keyboard_take_break_request();
 // the machine then switches off. Set by the host.
 void keyboard_set_exhausted_query(bool (*query)());
 bool keyboard_input_exhausted();
+// No key can come and no device has work under way that ends by itself: a
+// program waiting for a key would wait for ever.
+bool keyboard_waits_in_vain();

@@ -24,6 +24,7 @@ struct Event {
   EventFn fn;
   void* context;
   LateQuery may_run_late;
+  bool work;
 };
 
 // Min-heap on (due, order).
@@ -47,6 +48,9 @@ struct ClockState {
   uint64_t calls_at_poll = 0;
   int streak = 0;
   Nanos streak_start = 0;
+  // A device's work ended then (its interrupt ran): the program may act on
+  // it, so polling is idle only from there on.
+  Nanos last_work_end = 0;
   bool idle = false;
   bool interrupted = false;  // a handler ran since the last poll
   int grace = 0;             // polls that may not wait yet
@@ -91,6 +95,7 @@ void run_due(Nanos target) {
     refresh_next_due();
     ++g.events_run;
     g.now = std::max(g.now, ev.due);
+    if (ev.work) g.last_work_end = g.now;
     ev.fn(ev.context, ev.due);
     if (machine_internal::g_delivery_requested) machine_internal::deliver_interrupts();
   }
@@ -163,18 +168,34 @@ bool clock_polling_idle() { return g.idle && g.calls == g.calls_at_poll; }
 
 uint64_t clock_call_count() { return g.calls; }
 
-Nanos clock_polling_idle_for() { return clock_polling_idle() ? g.now - g.streak_start : 0; }
-
-EventId clock_schedule(Nanos due, EventFn fn, void* context) {
-  return clock_schedule_lazy(due, fn, context, nullptr);
+Nanos clock_polling_idle_for() {
+  return clock_polling_idle() ? g.now - std::max(g.streak_start, g.last_work_end) : 0;
 }
 
-EventId clock_schedule_lazy(Nanos due, EventFn fn, void* context, LateQuery may_run_late) {
+namespace {
+EventId schedule(Nanos due, EventFn fn, void* context, LateQuery may_run_late, bool work) {
   EventId id = g.next_id++;
-  g.queue.push_back(Event{due, g.order++, id, fn, context, may_run_late});
+  g.queue.push_back(Event{due, g.order++, id, fn, context, may_run_late, work});
   std::push_heap(g.queue.begin(), g.queue.end(), Later{});
   refresh_next_due();
   return id;
+}
+}  // namespace
+
+EventId clock_schedule(Nanos due, EventFn fn, void* context) {
+  return schedule(due, fn, context, nullptr, false);
+}
+
+EventId clock_schedule_lazy(Nanos due, EventFn fn, void* context, LateQuery may_run_late) {
+  return schedule(due, fn, context, may_run_late, false);
+}
+
+EventId clock_schedule_work(Nanos due, EventFn fn, void* context) {
+  return schedule(due, fn, context, nullptr, true);
+}
+
+bool clock_work_pending() {
+  return std::any_of(g.queue.begin(), g.queue.end(), [](const Event& e) { return e.work; });
 }
 
 void clock_cancel(EventId id) {

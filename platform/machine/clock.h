@@ -37,7 +37,8 @@ void clock_note_interrupt();
 // True when the last poll_point belonged to such a run of identical polls
 // and no other platform call came since: the program does nothing but wait.
 bool clock_polling_idle();
-// How long the program has done nothing but poll (0 when it is not idle).
+// How long the program has done nothing but poll (0 when it is not idle),
+// counted from the end of the last device work (see clock_schedule_work).
 Nanos clock_polling_idle_for();
 // Platform calls made so far: a service that keeps its own poll runs ends a
 // run when the program called anything else in between.
@@ -56,6 +57,12 @@ EventId clock_schedule(Nanos due, EventFn fn, void* context);
 // next safe point.
 using LateQuery = bool (*)();
 EventId clock_schedule_lazy(Nanos due, EventFn fn, void* context, LateQuery may_run_late);
+// The same, for the end of work a device does by itself, which a program may
+// be waiting on without any platform call (a transfer that raises its
+// interrupt only when done): while one is queued, something can still
+// happen however long the program only polls.
+EventId clock_schedule_work(Nanos due, EventFn fn, void* context);
+bool clock_work_pending();
 void clock_cancel(EventId id);
 Nanos clock_next_due();
 

@@ -407,6 +407,11 @@ int run_export(const ExportOptions& o) {
   }
   if (!result.shown) return failed(o.film + ": nothing was shown");
   if (!out->end(result, error)) return failed(error);
+  if (result.duration_cut) {
+    const double seconds = o.duration_s ? *o.duration_s : EXPORT_DURATION_DEFAULT_S;
+    std::fprintf(stderr, "zm-export: %s: cut at %g s by %s; the film goes on\n", o.film.c_str(),
+                 seconds, o.duration_s ? "--duration" : "the default --duration");
+  }
   return 0;
 }
 

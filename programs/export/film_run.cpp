@@ -60,6 +60,7 @@ void finish(Run& run, Nanos at, bool cut) {
 void on_cut(void* context, Nanos due) {
   auto* run = static_cast<Run*>(context);
   run->cut_scheduled = false;
+  run->result.duration_cut = !run->ended;
   finish(*run, due, true);
   machine_power_off();
 }

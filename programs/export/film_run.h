@@ -54,13 +54,14 @@ struct FilmRunOptions {
 };
 
 struct FilmRunResult {
-  bool shown = false;        // playback started: a picture came
-  Nanos start = 0;           // first picture
-  Nanos end = 0;             // the end of playback, or the cut
-  Nanos title_end = 0;       // the film's palette in place: the title sequence is over
-  bool title_ended = false;  // there was such a moment
-  bool cut = false;          // stopped by the duration or the loop's pass
-  bool stopped = false;      // the observer asked to stop
+  bool shown = false;         // playback started: a picture came
+  Nanos start = 0;            // first picture
+  Nanos end = 0;              // the end of playback, or the cut
+  Nanos title_end = 0;        // the film's palette in place: the title sequence is over
+  bool title_ended = false;   // there was such a moment
+  bool cut = false;           // stopped by the duration or the loop's pass
+  bool duration_cut = false;  // stopped by the duration
+  bool stopped = false;       // the observer asked to stop
 };
 
 FilmRunResult run_film(const FilmRunOptions& options, FilmObserver& observer);

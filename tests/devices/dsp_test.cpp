@@ -5,10 +5,13 @@
 #include <initializer_list>
 #include <memory>
 
+#include "platform/bios/keyboard_bios.h"
 #include "platform/devices/dma.h"
 #include "platform/devices/fm.h"
+#include "platform/devices/keyboard.h"
 #include "platform/devices/pic.h"
 #include "platform/machine/delay.h"
+#include "platform/machine/machine.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
 #include "platform/machine/vectors.h"
@@ -389,4 +392,65 @@ TEST(Dsp, AHandlerInRealTimeGetsItsCommandsThrough) {
   }
   for (int ms = 0; ms < 2000 && g_chunks_done < 3; ++ms) delay(1);
   EXPECT_EQ(g_chunks_done, 3);
+}
+
+namespace {
+// Polls for a key until the machine switches off (or a bound far past it).
+Nanos poll_until_switched_off() {
+  try {
+    for (long i = 0; i < 10'000'000; ++i) bios_key_available();
+  } catch (const MachinePowerOff&) {
+  }
+  return clock_now();
+}
+
+Nanos read_until_switched_off() {
+  try {
+    bios_read_key();
+  } catch (const MachinePowerOff&) {
+  }
+  return clock_now();
+}
+}  // namespace
+
+// A transfer of seconds raises nothing until its end: a program that waits
+// for it while looking for keys is not idle, and with no key ever to come it
+// is switched off only once nothing more can happen.
+TEST(Dsp, ATransferUnderWayKeepsAProgramWaitingForAKeyRunning) {
+  constexpr uint8_t TC_4000 = 6;
+  constexpr uint32_t BYTES = 12000;  // three seconds
+  const struct {
+    const char* what;
+    Nanos (*wait)();
+    Nanos grace;
+  } waits[] = {{"polling", poll_until_switched_off, NS_PER_S},
+               {"reading", read_until_switched_off, 0}};
+  for (const auto& w : waits) {
+    SCOPED_TRACE(w.what);
+    CardFixture card;
+    ASSERT_TRUE(card.reset());
+    keyboard_set_exhausted_query([] { return true; });
+    card.program_dma(DMA_MODE_OUTPUT, BUFFER, BYTES - 1);
+    card.write({0x40, TC_4000, 0x14});
+    write_length(card, BYTES);
+    const Nanos end = clock_now() + BYTES * sample_period(TC_4000);
+    const Nanos off = w.wait();
+    ASSERT_EQ(card.interrupts().size(), 1u);
+    EXPECT_GE(off, end + w.grace);
+    EXPECT_LT(off, end + w.grace + 100 * NS_PER_MS);
+  }
+}
+
+// Halted, the transfer cannot go on by itself: the wait is idle again.
+TEST(Dsp, AHaltedTransferDoesNotKeepAPollingProgramRunning) {
+  CardFixture card;
+  ASSERT_TRUE(card.reset());
+  keyboard_set_exhausted_query([] { return true; });
+  card.program_dma(DMA_MODE_OUTPUT, BUFFER, 11999);
+  card.write({0x40, 6, 0x14, 0xDF, 0x2E, 0xD0});
+  const Nanos halted = clock_now();
+  const Nanos off = poll_until_switched_off();
+  EXPECT_TRUE(card.interrupts().empty());
+  EXPECT_GE(off, halted + NS_PER_S);
+  EXPECT_LT(off, halted + NS_PER_S + 100 * NS_PER_MS);
 }

@@ -72,6 +72,32 @@ std::string endless_film() {
   return zmw::write_v3(a);
 }
 
+// A film with a clip of `seconds` at 4000 bytes a second and `frames`:
+// pictures 0 and 1 of colours 40 and 120.
+std::string film_with_clip(double seconds, const std::vector<uint16_t>& frames) {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(100, 80, 40), zmw::solid_picture(120, 90, 120)};
+  zmw::VoiceClipBuilder clip;
+  clip.voice(6, 0, zmw::square_wave(static_cast<uint32_t>(seconds * 4000), 40)).end();
+  zmw::Clip sound;
+  sound.data = clip.bytes();
+  a.clips = {sound};
+  a.frames = frames;
+  return zmw::write_v3(a);
+}
+
+// Colour i of the test palette as the display shows it.
+uint32_t shown_colour(int i) {
+  static const auto palette = zmw::test_palette();
+  auto c = [&](int k) -> uint32_t {
+    const uint8_t v = palette[static_cast<size_t>(3 * i + k)];
+    return static_cast<uint8_t>(v * 4 + v / 16);
+  };
+  return (c(0) << 16) | (c(1) << 8) | c(2);
+}
+
+constexpr const char* SOUND_DEVICES[] = {"--sound=speaker", "--sound=card"};
+
 class Export : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,17 +228,63 @@ TEST_F(Export, PngIsThePictureShownAtTheMomentAsked) {
   ASSERT_TRUE(read_png(dir_.path("at.png"), image));
   EXPECT_TRUE(same_picture(image, *shown_at(ref, 1700 * NS_PER_MS)));
   ASSERT_TRUE(read_png(dir_.path("first.png"), image));
-  auto palette = zmw::test_palette();
-  auto colour = [&](int i) {
-    return (uint32_t{static_cast<uint8_t>(palette[3 * i] * 4 + palette[3 * i] / 16)} << 16) |
-           (uint32_t{static_cast<uint8_t>(palette[3 * i + 1] * 4 + palette[3 * i + 1] / 16)} << 8) |
-           static_cast<uint8_t>(palette[3 * i + 2] * 4 + palette[3 * i + 2] / 16);
-  };
-  EXPECT_EQ(image.at(160, 100), colour(40));
-  EXPECT_EQ(image.at(5, 5), colour(0));
+  EXPECT_EQ(image.at(160, 100), shown_colour(40));
+  EXPECT_EQ(image.at(5, 5), shown_colour(0));
   bool shown = false;
   for (const Picture& p : ref.frames) shown = shown || same_picture(image, p);
   EXPECT_TRUE(shown);
+}
+
+// The film waits seconds for its clip, which raises nothing until its end
+// on the card: the export still plays all of the clip and what follows.
+TEST_F(Export, AFilmWaitingForALongClipPlaysToItsEndOnEitherDevice) {
+  constexpr double CLIP_S = 3;
+  const struct {
+    const char* what;
+    std::vector<uint16_t> frames;
+    int last_colour;
+  } films[] = {
+      {"wait for the sound", {0, CMD_SOUND_ONCE, 0, CMD_WAIT_SOUND, 1, CMD_WAIT, 10, CMD_END}, 120},
+      {"end after the sound", {0, CMD_SOUND_ONCE, 0, CMD_END_AFTER_SOUND}, 40},
+  };
+  for (const auto& f : films) {
+    write_file(dir_.path("film.zm"), film_with_clip(CLIP_S, f.frames));
+    for (const char* device : SOUND_DEVICES) {
+      SCOPED_TRACE(std::string(f.what) + ", " + device);
+      RunResult r = run_export({device, "--lossless", "--size=320x200", "--no-title",
+                                dir_.path("film.zm"), dir_.path("out.mkv")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err.find("--duration"), std::string::npos) << r.err;
+      Video v = decode_video(dir_.path("out.mkv"));
+      ASSERT_TRUE(v.ok);
+      ASSERT_FALSE(v.frames.empty());
+      // The first picture's delay, the clip, then what comes after it.
+      const auto clip_ns = static_cast<Nanos>(CLIP_S * NS_PER_S);
+      EXPECT_GE(v.frames.back().at, clip_ns);
+      EXPECT_LT(v.frames.back().at, clip_ns + 500 * NS_PER_MS);
+      EXPECT_EQ(v.frames.back().rgb[100 * 320 + 160], shown_colour(f.last_colour));
+      // The clip is heard to its end.
+      size_t last_heard = 0;
+      for (size_t i = 0; i < v.samples.size(); ++i)
+        if (std::abs(v.samples[i]) > 1000) last_heard = i;
+      EXPECT_GE(last_heard, static_cast<size_t>(48000 * CLIP_S));
+    }
+  }
+}
+
+// The first picture comes after seconds of sound: it is still the picture
+// the export gives by default.
+TEST_F(Export, APictureAfterALongSoundIsTheDefaultPng) {
+  write_file(dir_.path("film.zm"),
+             film_with_clip(3, {CMD_SOUND_ONCE, 0, CMD_WAIT_SOUND, 1, CMD_WAIT, 10, CMD_END}));
+  for (const char* device : SOUND_DEVICES) {
+    SCOPED_TRACE(device);
+    RunResult r = run_export({device, dir_.path("film.zm"), dir_.path("first.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    RgbImage image;
+    ASSERT_TRUE(read_png(dir_.path("first.png"), image));
+    EXPECT_EQ(image.at(160, 100), shown_colour(120));
+  }
 }
 
 TEST_F(Export, EndlessFilmStopsAfterItsFirstFullPassAndLoops) {
@@ -220,6 +292,7 @@ TEST_F(Export, EndlessFilmStopsAfterItsFirstFullPassAndLoops) {
   RunResult r = run_export(
       {"--speed=8", "--sound=none", "--no-title", dir_.path("film.zm"), dir_.path("out.gif")});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("--duration"), std::string::npos) << r.err;
   GifMovie gif = decode_gif(dir_.path("out.gif"));
   ASSERT_TRUE(gif.ok);
   EXPECT_TRUE(gif.loops);
@@ -228,12 +301,7 @@ TEST_F(Export, EndlessFilmStopsAfterItsFirstFullPassAndLoops) {
   EXPECT_GT(gif.total_hundredths, 20);
   EXPECT_LT(gif.total_hundredths, 60);
   // Picture 1 (colour 120 of the palette) stands last.
-  uint32_t centre = gif.frames.back().rgb[100 * 320 + 160];
-  auto palette = zmw::test_palette();
-  uint32_t want = (uint32_t{static_cast<uint8_t>(palette[360] * 4 + palette[360] / 16)} << 16) |
-                  (uint32_t{static_cast<uint8_t>(palette[361] * 4 + palette[361] / 16)} << 8) |
-                  static_cast<uint8_t>(palette[362] * 4 + palette[362] / 16);
-  EXPECT_EQ(centre, want);
+  EXPECT_EQ(gif.frames.back().rgb[100 * 320 + 160], shown_colour(120));
 }
 
 TEST_F(Export, DurationCutsTheFilmExactly) {
@@ -242,6 +310,8 @@ TEST_F(Export, DurationCutsTheFilmExactly) {
   RunResult r = run_export({"--duration=0.25", "--lossless", "--size=320x200", "--sound=none",
                             dir_.path("film.zm"), dir_.path("out.mkv")});
   ASSERT_EQ(r.status, 0) << r.err;
+  // Said, since the film would have gone on.
+  EXPECT_NE(r.err.find("--duration"), std::string::npos) << r.err;
   Video v = decode_video(dir_.path("out.mkv"));
   ASSERT_TRUE(v.ok);
   ASSERT_FALSE(v.frames.empty());
@@ -251,8 +321,9 @@ TEST_F(Export, DurationCutsTheFilmExactly) {
 TEST_F(Export, WavIsWhatTheViewerRecordsOnEitherDevice) {
   zmw::AnimationV3 a;
   a.pictures = {zmw::solid_picture(32, 32, 9)};
+  // Three seconds, which the card plays in one transfer.
   zmw::VoiceClipBuilder clip;
-  clip.voice(156, 0, zmw::square_wave(4000, 40)).end();
+  clip.voice(156, 0, zmw::square_wave(30000, 40)).end();
   zmw::Clip sound;
   sound.data = clip.bytes();
   a.clips = {sound};
@@ -280,7 +351,8 @@ TEST_F(Export, WavIsWhatTheViewerRecordsOnEitherDevice) {
     ASSERT_EQ(v.status, 0) << v.err;
     std::string exported = read_text(dir_.path("out.wav"));
     std::string recorded = read_text(dir_.path("viewer.wav"));
-    ASSERT_GT(exported.size(), 44u + 48000u);
+    // Switch-on, the title, then the whole clip.
+    ASSERT_GT(exported.size(), 44u + 2u * 48000u * 3u);
     // Sound was made, and it is the viewer's, sample for sample.
     EXPECT_NE(exported.substr(44).find_first_not_of('\0'), std::string::npos);
     EXPECT_EQ(exported.size(), recorded.size());
