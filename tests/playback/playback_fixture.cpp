@@ -50,7 +50,7 @@ bool is_picture(const DrawnPicture& p) { return p.colour <= animation.header.pic
 
 void PlaybackTest::SetUp() {
   watch.reset();  // before the next one starts: its end stops the observers
-  machine = std::make_unique<TestMachine>();
+  machine = std::make_unique<TestMachine>(card_);
   keyboard_set_exhausted_query(never_exhausted);
   set_mode_13h();
   load_screen_font(FontTarget::GRAPHICS);

@@ -18,6 +18,8 @@
 
 class PlaybackTest : public ::testing::Test {
  protected:
+  // The machine comes with `card` (by default none).
+  explicit PlaybackTest(const TestCard& card = {}) : card_(card) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -42,6 +44,9 @@ class PlaybackTest : public ::testing::Test {
 
   std::unique_ptr<TestMachine> machine;
   std::unique_ptr<ScreenWatch> watch;
+
+ private:
+  TestCard card_;
 };
 
 // Frame-list words spelling a text, without the terminator.

@@ -315,6 +315,8 @@ PlayResult play_animation() {
       if (s.keys_enabled) act_on_key(s, key);
     }
   }
-  if (player_clip_playing()) player_stop_clip();
+  // Whatever clip_playing says: after a marker the card may answer that
+  // nothing plays while its transfer goes on into memory about to be freed.
+  player_stop_clip();
   return s.result;
 }
