@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "programs/export/png_file.h"
 #include "programs/export/progress.h"
 #include "programs/export/video_writer.h"
+#include "programs/inspect/inspect_film.h"
 #include "viewer/anim/load_status.h"
 #include "viewer/textui/messages.h"
 
@@ -351,6 +353,20 @@ std::unique_ptr<Export> make_export(const ExportOptions& o, const std::string& f
   return nullptr;
 }
 
+// A list that ends may still wait for ever on a card clip that repeats
+// endlessly (the speaker plays a clip's first block only): a run through
+// any such film of the folder is bounded like one that never ends.
+bool card_waits_end(const FilmFolder& folder, SoundChoice sound) {
+  if (sound != SoundChoice::CARD) return true;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path(), failed)) {
+    const std::string path = entry.path().string();
+    if (!path.ends_with(".ZM")) continue;
+    if (inspect::inspect_film(path).playing_time.ending == inspect::Ending::UNKNOWN) return false;
+  }
+  return !failed;
+}
+
 int run_export(const ExportOptions& o) {
   FilmFolder folder;
   std::string error;
@@ -375,7 +391,7 @@ int run_export(const ExportOptions& o) {
   bool ends = chain.last.ending == FilmEnding::ENDS && !chain.endless;
   if (o.duration_s)
     run.duration = seconds_to_ns(*o.duration_s);
-  else if (!ends)
+  else if (!ends || !card_waits_end(folder, o.sound))
     run.duration = seconds_to_ns(EXPORT_DURATION_DEFAULT_S);
   // The first pass of a loop is known by its waits in a film played alone.
   if (chain.films == 1 && course.ending == FilmEnding::LOOPS && course.waits_to_pass_end > 0)

@@ -272,6 +272,27 @@ TEST_F(Export, AFilmWaitingForALongClipPlaysToItsEndOnEitherDevice) {
   }
 }
 
+// The list ends, but only once a clip that repeats for ever on the card has
+// ended: the export is bounded as a film that never ends is, and says so.
+TEST_F(Export, AWaitForAnEndlessClipIsCutByTheDefaultDuration) {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(32, 32, 9)};
+  zmw::VoiceClipBuilder clip;
+  clip.repeat(0xFFFF).voice(6, 0, zmw::square_wave(400, 40)).repeat_end().end();
+  zmw::Clip sound;
+  sound.data = clip.bytes();
+  a.clips = {sound};
+  a.frames = {0, CMD_SOUND_ONCE, 0, CMD_WAIT_SOUND, CMD_END};
+  write_file(dir_.path("film.zm"), zmw::write_v3(a));
+  RunResult r =
+      run_export({"--sound=card", "--no-title", dir_.path("film.zm"), dir_.path("out.gif")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("cut at 60 s by the default --duration"), std::string::npos) << r.err;
+  GifMovie gif = decode_gif(dir_.path("out.gif"));
+  ASSERT_TRUE(gif.ok);
+  EXPECT_EQ(gif.total_hundredths, 6000);
+}
+
 // The first picture comes after seconds of sound: it is still the picture
 // the export gives by default.
 TEST_F(Export, APictureAfterALongSoundIsTheDefaultPng) {
