@@ -5,7 +5,8 @@
 // the same sound with the same codec settings, in the same run. Goal: the
 // export at least ten times faster than the film plays. Counters:
 // film_s (the video's length), export_cpu_s, ffmpeg_cpu_s, speed (film
-// seconds per export second), ffmpeg_speed, frames.
+// seconds per export second), ffmpeg_speed, frames. Then the slower outputs
+// on their own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -155,5 +156,43 @@ void ExportAgainstFfmpeg(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(ExportAgainstFfmpeg)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same film to each of the slower outputs, its encoder on one thread:
+// WebM (goal: faster than the film plays) and the lossless ones at their
+// default size. Counters: speed (film seconds per export second), size_mb.
+void ExportFormats(benchmark::State& state) {
+  static const struct {
+    const char* out;
+    bool lossless;
+  } FORMATS[] = {{"out.mp4", false}, {"out.webm", false}, {"out.mkv", true}, {"out.mp4", true}};
+  const auto& format = FORMATS[state.range(0)];
+  state.SetLabel(std::string(format.out) + (format.lossless ? " lossless" : ""));
+  const fs::path dir =
+      fs::temp_directory_path() / ("zm_export_formats_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    std::ofstream out(dir / "FILM.ZM", std::ios::binary);
+    const std::string bytes = film();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::string f = (dir / "FILM.ZM").string(), out = (dir / format.out).string();
+  std::vector<std::string> args = {program("zm-export"), "--no-progress", "--threads=1"};
+  if (format.lossless) args.push_back("--lossless");
+  args.insert(args.end(), {f, out});
+  double cpu = 0, film_s = 0;
+  for (auto _ : state) {
+    ChildRun ours = run(args);
+    if (ours.status != 0) state.SkipWithError("the export failed");
+    cpu += ours.cpu_s;
+  }
+  run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out},
+      (dir / "duration.txt").string());
+  film_s = read_number((dir / "duration.txt").string());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["speed"] = cpu > 0 ? film_s * n / cpu : 0;
+  state.counters["size_mb"] = static_cast<double>(fs::file_size(out)) / 1e6;
+  fs::remove_all(dir);
+}
+BENCHMARK(ExportFormats)->DenseRange(0, 3)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -332,6 +332,11 @@ std::unique_ptr<Export> make_export(const ExportOptions& o, const std::string& f
       if (o.width != 0) {
         v.width = o.width;
         v.height = o.height;
+      } else if (o.lossless) {
+        // Exact pixels need no enlarging: the film's own picture, its 5:6
+        // pixels said by the container, a hundredth of the size.
+        v.width = GRAPHICS_WIDTH;
+        v.height = GRAPHICS_HEIGHT;
       }
       v.lossless = o.lossless;
       v.sound = o.sound != SoundChoice::NONE;

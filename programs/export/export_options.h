@@ -26,7 +26,8 @@ struct ExportOptions {
   bool chain = true;  // go on into the films a chain names
   // Given: every film stops there; else only one that never ends by itself.
   std::optional<double> duration_s;
-  // 0 x 0: the kind's own size (video 1600 x 1200, pictures 320 x 200).
+  // 0 x 0: the kind's own size (video 1600 x 1200; lossless video and
+  // pictures 320 x 200).
   int width = 0, height = 0;
   std::optional<double> at_s;  // .png: the picture shown then
   bool frames = false;         // .png: every distinct picture

@@ -32,7 +32,12 @@ constexpr int64_t AAC_BITS = 128000, OPUS_BITS = 96000;
 constexpr const char* H264_PRESET = "superfast";
 constexpr const char* H264_CRF = "18";
 constexpr int VP9_CRF = 30;
-constexpr const char* VP9_SPEED = "5";
+// VP9's real-time mode at its fastest, tuned for screen content (flat
+// colours, sharp edges): five times the speed of its "good" mode at much the
+// same quality, so one core keeps ahead of real time.
+constexpr const char* VP9_DEADLINE = "realtime";
+constexpr const char* VP9_SPEED = "8";
+constexpr int VP9_SCREEN_CONTENT = 1;
 constexpr float SAMPLE_SCALE = 1.0f / 32768.0f;
 
 int write_to_fd(void* opaque, uint8_t* data, int size) {
@@ -184,8 +189,9 @@ struct VideoWriter::State {
     } else if (std::string(name) == "libvpx-vp9") {
       video->bit_rate = 0;
       av_opt_set_int(video->priv_data, "crf", VP9_CRF, 0);
-      av_opt_set(video->priv_data, "deadline", "good", 0);
+      av_opt_set(video->priv_data, "deadline", VP9_DEADLINE, 0);
       av_opt_set(video->priv_data, "cpu-used", VP9_SPEED, 0);
+      av_opt_set_int(video->priv_data, "tune-content", VP9_SCREEN_CONTENT, 0);
       av_opt_set_int(video->priv_data, "row-mt", 1, 0);
     }
     int r = avcodec_open2(video, codec, nullptr);

@@ -759,6 +759,32 @@ TEST_F(Export, TheProgressLineShowsTheTotalOnATerminal) {
   }
 }
 
+TEST_F(Export, LosslessVideoIsTheFilmsOwnSizeUnlessTold) {
+  if (!tool_available("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  write_file(dir_.path("film.zm"), full_screen_film());
+  const struct {
+    const char* out;
+    std::string size, says;
+  } cases[] = {
+      {"v.mkv", "", "320,200,5:6"},
+      {"v.mp4", "", "320,200,5:6"},
+      {"v.mkv", "--size=640x400", "640,400,5:6"},
+      {"v.mp4", "--size=1600x1200", "1600,1200,1:1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.out) + " " + c.size);
+    std::vector<std::string> args = {"--lossless", "--no-title", "--duration=0.2"};
+    if (!c.size.empty()) args.push_back(c.size);
+    args.insert(args.end(), {dir_.path("film.zm"), dir_.path(c.out)});
+    RunResult r = run_export(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult probe = run_program(
+        "ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+                    "stream=width,height,sample_aspect_ratio", "-of", "csv=p=0", dir_.path(c.out)});
+    EXPECT_EQ(probe.out, c.says + "\n");
+  }
+}
+
 TEST_F(Export, HelpAndVersionFollowTheConventions) {
   RunResult help = run_export({"--help"});
   EXPECT_EQ(help.status, 0);
