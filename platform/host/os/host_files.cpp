@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int TM_YEAR_BASE = 1900;
+constexpr int64_t NS_PER_SECOND = 1000000000;
 
 HostLocalTime local_time_of(time_t t) {
   struct tm tm {};
@@ -51,10 +52,12 @@ HostInfo info_of(const struct stat& st) {
   out.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   out.modified = local_time_of(st.st_mtime);
   out.writable = writable_by_me(st);
+  out.mine = st.st_uid == geteuid();
   out.permissions = st.st_mode & 07777;
   out.device = static_cast<uint64_t>(st.st_dev);
   out.inode = static_cast<uint64_t>(st.st_ino);
-  out.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * NS_PER_SECOND + st.st_mtim.tv_nsec;
+  out.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * NS_PER_SECOND + st.st_ctim.tv_nsec;
   return out;
 }
 
@@ -236,6 +239,18 @@ int host_rename_in(const HostFile& from_folder, const std::string& from_name,
 
 int host_remove_in(const HostFile& folder, const std::string& name) {
   return answer(unlinkat(folder.descriptor(), name.c_str(), 0));
+}
+
+int host_removable_in(const HostFile& folder, const std::string& name) {
+  struct stat place {
+  }, entry{};
+  if (fstat(folder.descriptor(), &place) != 0) return errno;
+  if (fstatat(folder.descriptor(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (faccessat(folder.descriptor(), ".", W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  const uid_t me = geteuid();
+  if ((place.st_mode & S_ISVTX) && me != 0 && entry.st_uid != me && place.st_uid != me)
+    return EPERM;
+  return 0;
 }
 
 int host_make_folders(const std::string& path) {

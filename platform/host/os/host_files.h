@@ -44,11 +44,13 @@ struct HostInfo {
   uint64_t size = 0;
   HostLocalTime modified;
   bool writable = false;  // as the mode bits grant it to this user, root included
+  bool mine = false;      // owned by this user
   uint32_t permissions = 0;
   // Which file this is and when it last changed, to the nanosecond: the
-  // same three mean the same contents.
+  // same three mean the same contents. A number used again for a new file
+  // comes with a new change time.
   uint64_t device = 0, inode = 0;
-  int64_t modified_ns = 0;
+  int64_t modified_ns = 0, changed_ns = 0;
 };
 
 // A folder by a path of the user's own (a drive's folder, the config folder).
@@ -91,6 +93,10 @@ int host_create_new(const HostFile& folder, const std::string& name, uint32_t pe
 int host_rename_in(const HostFile& from_folder, const std::string& from_name,
                    const HostFile& to_folder, const std::string& to_name, bool replace);
 int host_remove_in(const HostFile& folder, const std::string& name);
+// Whether `name` could be removed from `folder` by this user now: 0, or the
+// errno the removal would meet (a folder it may not change, a read-only disk,
+// another user's file in a sticky folder).
+int host_removable_in(const HostFile& folder, const std::string& name);
 // Makes a folder and the folders above it.
 int host_make_folders(const std::string& path);
 

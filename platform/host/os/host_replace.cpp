@@ -2,15 +2,59 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/host/os/host_owner.h"
 
 namespace {
 
 // Names tried for the temporary before giving up: others may hold some.
 constexpr int TEMPORARY_TRIES = 64;
+constexpr const char* OWNER_TAG = ".zm";
+constexpr const char* TEMPORARY_END = ".tmp";
 
+// ".NAME.zmPID-START-N.tmp": hidden, and naming its owner.
 std::string temporary_name(const std::string& name, int attempt) {
-  return "." + name + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+  return "." + name + OWNER_TAG + host_owner_mark() + "-" + std::to_string(attempt) + TEMPORARY_END;
+}
+
+// The owner's mark of a temporary named as above, or empty.
+std::string temporary_owner(const std::string& name) {
+  const std::string end = TEMPORARY_END;
+  if (name.size() < end.size() || name[0] != '.' ||
+      name.compare(name.size() - end.size(), end.size(), end) != 0)
+    return std::string();
+  size_t tag = name.rfind(OWNER_TAG);
+  if (tag == std::string::npos || tag == 0) return std::string();
+  std::string rest;
+  std::string mark = host_owner_mark_in(name.substr(tag + std::strlen(OWNER_TAG)), &rest);
+  const std::string serial = rest.substr(0, rest.size() - std::min(rest.size(), end.size()));
+  if (mark.empty() || serial.size() < 2 || serial[0] != '-' ||
+      serial.find_first_not_of("0123456789", 1) != std::string::npos)
+    return std::string();
+  return mark;
+}
+
+// The temporaries of runs that died before their commit, once a run in each
+// folder: only plain files of this user whose owner is gone.
+void remove_dead_temporaries(const HostFile& folder) {
+  static std::set<std::pair<uint64_t, uint64_t>> swept;
+  HostInfo place;
+  if (host_info(folder, place) != 0 || !swept.insert({place.device, place.inode}).second) return;
+  std::vector<std::string> names;
+  if (host_list(folder, names) != 0) return;
+  for (const std::string& name : names) {
+    const std::string owner = temporary_owner(name);
+    HostInfo entry;
+    if (owner.empty() || host_info_in(folder, name, false, entry) != 0) continue;
+    if (entry.kind == HostKind::file && entry.mine && host_owner_gone(owner))
+      host_remove_in(folder, name);
+  }
 }
 
 }  // namespace
@@ -25,6 +69,7 @@ int HostReplacement::begin(const HostFile& folder, const std::string& name, uint
   name_was_taken_ = look == 0;
   if (look != 0 && look != ENOENT) return look;
   bool keep_bits = name_was_taken_ && old.kind == HostKind::file;
+  remove_dead_temporaries(folder_);
   static int serial = 0;
   int error = EEXIST;
   for (int k = 0; k < TEMPORARY_TRIES && error == EEXIST; ++k) {

@@ -3,7 +3,8 @@
 // A file that takes its name only when it is complete: written under a
 // hidden temporary name beside its place and moved there at commit, so a
 // failed write leaves the old file as it was and a link at the place is
-// replaced, never followed.
+// replaced, never followed. The temporary's name tells its owner: the first
+// replacement a run makes in a folder removes those of runs that died.
 #include <string>
 
 #include "platform/host/os/host_files.h"
