@@ -13,11 +13,26 @@ bool temporary_name(const char* source, char* temporary) {
   return true;
 }
 
+namespace {
+
+bool still_there(const char* path) {
+  uint16_t handle = 0;
+  if (dos_open(path, DOS_OPEN_READ, handle) != DOS_OK) return false;
+  dos_close(handle);
+  return true;
+}
+
+}  // namespace
+
 // The new file is on the disk, flushed, before the source goes.
-ConversionResult replace_source(const char* source, const char* temporary) {
-  if (dos_delete(source) != DOS_OK) {
+ConversionResult put_in_place(const char* source, const char* temporary, ConversionResult written) {
+  if (written != CONVERTED || dos_delete(source) != DOS_OK) {
     dos_delete(temporary);
-    return CONVERT_CANNOT_CREATE;
+    return written != CONVERTED ? written : CONVERT_CANNOT_CREATE;
   }
-  return dos_rename(temporary, source) == DOS_OK ? CONVERTED : CONVERT_WRITE_ERROR;
+  if (dos_rename(temporary, source) == DOS_OK) return CONVERTED;
+  // Where the source outlived the failed rename, the new file goes too; else
+  // it is all that is left of the film.
+  if (still_there(source)) dos_delete(temporary);
+  return CONVERT_WRITE_ERROR;
 }

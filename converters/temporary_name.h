@@ -4,6 +4,7 @@
 
 // Source path with TEMPORARY_SUFFIX appended; false if that passes the limit.
 bool temporary_name(const char* source, char* temporary);
-// Puts the finished temporary in the source's place; false (the temporary
-// removed, the source kept) when the source cannot be deleted.
-ConversionResult replace_source(const char* source, const char* temporary);
+// After the temporary was created and closed with the outcome `written`:
+// a finished one takes the source's place, and any failure that keeps the
+// source as it was removes it, so no half film is left under its name.
+ConversionResult put_in_place(const char* source, const char* temporary, ConversionResult written);

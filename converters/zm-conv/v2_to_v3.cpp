@@ -148,6 +148,7 @@ ConversionResult convert_v2_file(const char* path) {
   if (dos_open(path, DOS_OPEN_READ, source) != DOS_OK) return CONVERT_CANNOT_OPEN;
   uint8_t version = 0;
   ConversionResult result = CONVERTED;
+  bool created = false;
   if (!read_exact_bytes(source, &version, 1)) {
     result = CONVERT_SOURCE_ERROR;
   } else if (version == ZM_VERSION_1) {
@@ -164,11 +165,11 @@ ConversionResult convert_v2_file(const char* path) {
       result = write_v3_from_v2(source, target);
       // The close puts the flushed file under its name; a failure there is a write's.
       if (dos_close(target) != DOS_OK && result == CONVERTED) result = CONVERT_WRITE_ERROR;
+      created = true;
     }
   }
   dos_close(source);
-  if (result == CONVERTED) result = replace_source(path, temporary);
-  return result;
+  return created ? put_in_place(path, temporary, result) : result;
 }
 
 }  // namespace zmconv

@@ -50,8 +50,7 @@ ConversionResult write_v2_file(const char* path) {
   ConversionResult result = write_body(file);
   // The close puts the flushed file under its name; a failure there is a write's.
   if (dos_close(file) != DOS_OK && result == CONVERTED) result = CONVERT_WRITE_ERROR;
-  if (result == CONVERTED) result = replace_source(path, temporary);
-  return result;
+  return put_in_place(path, temporary, result);
 }
 
 }  // namespace zmconv12

@@ -90,6 +90,7 @@ void take_break() {
 void dos_enter() {
   safe_point(DOS_CALL_COST_NS);
   take_break();
+  dos_settle_pending_delete();
 }
 
 // The first polls of a run are plain calls: a program that polls between
@@ -104,6 +105,7 @@ void dos_enter_poll(DosPollRun& run, Nanos next_change) {
     safe_point(DOS_CALL_COST_NS);
   run.calls_after_last = clock_call_count();
   take_break();
+  dos_settle_pending_delete();
 }
 
 uint16_t dos_note_critical(uint8_t drive, bool write, uint8_t code) {

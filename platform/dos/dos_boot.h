@@ -34,6 +34,9 @@ struct DosConfig {
 DosConfig dos_config_over_folder(const std::string& folder);
 
 void dos_boot(const DosConfig& config);
+// The program ended by itself (not by a switch-off): the host side of a
+// delete it made last is done now.
+void dos_program_ended();
 // DOS form of a host path ("C:\\HOME\\USER\\FILM.ZM"), or empty if no drive maps it.
 std::string dos_name_for_host_path(const std::string& host_path);
 // Host path of a DOS path, or empty if it does not resolve.

@@ -1,4 +1,4 @@
-// File handles and the file services (3Ch-42h, 41h, 56h).
+// File handles and the file services (3Ch-42h, 56h).
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -145,6 +145,14 @@ std::string renamed_host_name(const DosDirEntry& entry, const std::string& sourc
   std::string extension = target_name.substr(target_dot);
   std::string host_extension = dot == std::string::npos ? std::string() : host_name.substr(dot);
   return stem + host_case_like(host_extension, extension);
+}
+
+// A delete the rename did not take up is done as any other.
+void settle(DosPendingDelete& deleted) {
+  if (!deleted.pending) return;
+  dos_state.pending_delete = std::move(deleted);
+  deleted = DosPendingDelete();
+  dos_settle_pending_delete();
 }
 
 }  // namespace
@@ -334,32 +342,19 @@ uint16_t dos_file_length(uint16_t handle, uint32_t& length) {
   return DOS_OK;
 }
 
-uint16_t dos_delete(const char* path) {
-  dos_enter();
-  return dos_with_critical([&]() -> uint16_t {
-    DosPath parsed;
-    std::string host_dir;
-    DosDirEntry entry;
-    uint16_t r = dos_resolve_entry(path, parsed, host_dir, entry);
-    if (r != DOS_OK) return r;
-    if ((entry.attributes & (DOS_ATTR_DIRECTORY | DOS_ATTR_SYSTEM)) || dos_entry_unwritable(entry))
-      return DOS_ERROR_ACCESS_DENIED;
-    HostFile folder;
-    int error = dos_open_host_folder(parsed.drive, dos_host_parent(entry.host_path), folder);
-    if (error == 0) error = host_remove_in(folder, dos_host_leaf(entry.host_path));
-    if (error != 0) return dos_host_error(error, parsed.drive, true, DOS_ERROR_FILE_NOT_FOUND);
-    return DOS_OK;
-  });
-}
-
 uint16_t dos_rename(const char* from, const char* to) {
+  // The last delete waits: this rename may be the one that fills its name.
+  DosPendingDelete deleted = std::move(dos_state.pending_delete);
+  dos_state.pending_delete = DosPendingDelete();
   dos_enter();
-  return dos_with_critical([&]() -> uint16_t {
+  uint16_t result = dos_with_critical([&]() -> uint16_t {
     DosPath source;
     std::string source_dir;
     DosDirEntry entry;
     uint16_t r = dos_resolve_entry(from, source, source_dir, entry);
     if (r != DOS_OK) return r;
+    if (deleted.pending && entry.host_path == deleted.host_path)
+      return DOS_ERROR_FILE_NOT_FOUND;  // the deleted file itself
     // As DOS keeps a read-only file's name, a protected film keeps its own.
     if (dos_entry_unwritable(entry)) return DOS_ERROR_ACCESS_DENIED;
     DosPath target;
@@ -369,6 +364,10 @@ uint16_t dos_rename(const char* from, const char* to) {
     std::string target_dir;
     r = dos_resolve_folder(target.drive, target.parts, target.parts.size() - 1, target_dir);
     if (r != DOS_OK) return r;
+    if (dos_rename_onto_deleted(source.drive, entry, target.drive, target_dir, target.parts.back(),
+                                deleted, r))
+      return r;
+    settle(deleted);
     DosDirEntry existing;
     r = dos_find_in_folder(target.drive, target_dir, target.parts.back(), existing);
     if (r == DOS_OK) return DOS_ERROR_ACCESS_DENIED;
@@ -387,6 +386,8 @@ uint16_t dos_rename(const char* from, const char* to) {
     if (error != 0) return dos_host_error(error, source.drive, true, DOS_ERROR_FILE_NOT_FOUND);
     return DOS_OK;
   });
+  settle(deleted);
+  return result;
 }
 
 // A file still being created keeps the old one under its name.

@@ -52,6 +52,19 @@ struct DosHandle {
   bool read_only_file = false;  // a program on Z:
 };
 
+// A delete whose host side waits for the program's next DOS call, so that a
+// rename onto the deleted name puts the new file in its place in one host
+// rename: no moment, and no kill, leaves the name empty.
+struct DosPendingDelete {
+  bool pending = false;
+  uint8_t drive = 0;
+  std::string host_dir;  // the folder as DOS resolved it
+  std::string dos_name;
+  std::string host_path;
+  HostFile folder;   // the host path's folder
+  HostInfo deleted;  // which file it was, and its permissions
+};
+
 struct DosSearch {
   uint32_t id = 0;
   std::vector<DosFindData> results;
@@ -89,6 +102,7 @@ struct DosState {
   std::string program_dir, config_dir, machine_options;
   DosCritical critical;
   DosPollRun input_polls, time_polls;
+  DosPendingDelete pending_delete;
   DosChildHook before_child = nullptr;
   DosChildHook after_child = nullptr;
   DosWaitHook while_child = nullptr;
@@ -106,8 +120,11 @@ void dos_decode_aliases(const std::string& table);
 // Closes the host file behind every open handle (dos_files.cpp).
 void dos_close_all_handles();
 
-// Every service starts here: machine time, then a pending break (INT 23h).
+// Every service starts here: machine time, then a pending break (INT 23h),
+// then the host side of the last delete (dos_deletes.cpp).
 void dos_enter();
+// Removes the host file of a pending delete, if it is still the one deleted.
+void dos_settle_pending_delete();
 // For services whose whole answer is a poll: a long run of them with nothing
 // else between lets the clock wait for the next event.
 void dos_enter_poll(DosPollRun& run, Nanos next_change = NEVER);
@@ -250,3 +267,13 @@ uint16_t dos_run_installed_quietly(const char* dos_name, const std::vector<std::
 // The private copy that stands for the film, opened to read, when there is
 // one and the film has not changed since it was made.
 bool dos_open_private_film(const DosDirEntry& entry, uint8_t drive, HostFile& out);
+
+// --- Deletes (dos_deletes.cpp) ---
+
+// A rename of `source` (an entry of `source_drive`) onto the name of the
+// pending delete `deleted`: the host rename replaces the deleted file, the
+// new one taking its host name and permissions. False when `deleted` is not
+// for the name `target_name` in `target_dir`; else `result` is the rename's.
+bool dos_rename_onto_deleted(uint8_t source_drive, const DosDirEntry& source, uint8_t target_drive,
+                             const std::string& target_dir, const std::string& target_name,
+                             DosPendingDelete& deleted, uint16_t& result);

@@ -346,6 +346,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   int status = 0;
   try {
     status = program_main(static_cast<int>(dos_args.size()), dos_argv.data());
+    dos_program_ended();
   } catch (const MachinePowerOff&) {
     status = 0;
   }

@@ -6,6 +6,7 @@
 
 #include "converters/zm-conv/zm_conv_main.h"
 #include "converters/zmconv12/zmconv12_main.h"
+#include "platform/dos/dos_boot.h"
 #include "platform/machine/memory.h"
 
 StandardOutput::StandardOutput(Kind kind, const std::string& file_path) {
@@ -42,7 +43,10 @@ int ConverterTest::run(int (*program_main)(int, char**), const std::vector<std::
   argv.push_back(nullptr);
   StandardOutput redirect(output, m.host_path("stdout.txt"));
   EXPECT_TRUE(redirect.ready());
-  return program_main(static_cast<int>(all.size()), argv.data());
+  const int status = program_main(static_cast<int>(all.size()), argv.data());
+  // As the platform ends a program that returned by itself.
+  dos_program_ended();
+  return status;
 }
 
 int ConverterTest::zm_conv(const std::vector<std::string>& args, StandardOutput::Kind output) {

@@ -91,7 +91,8 @@ TEST_F(ZmConv, TheFrameListComesOutByteForByte) {
   EXPECT_EQ(v3.substr(v3.size() - 6000), v2.substr(v2.size() - 6000));
 }
 
-// A failure leaves the source byte for byte; the screen says which.
+// A failure leaves the source byte for byte and no temporary beside it
+// (not even one a run before left); the screen says which.
 TEST_F(ZmConv, EveryFailureKeepsTheSourceAndShowsItsMessage) {
   std::string no_frames = zmw::write_v2(film(1, 1, {}));
   std::string format_3 = zmw::write_v2(film(0, 1));
@@ -119,10 +120,14 @@ TEST_F(ZmConv, EveryFailureKeepsTheSourceAndShowsItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(m.host_path("FILM.ZM$"));
     m.write_file("FILM.ZM", c.bytes);
+    m.write_file("FILM.ZM$", "left by an earlier run");
     zm_conv({"FILM"});
     EXPECT_EQ(m.read_file("FILM.ZM"), c.bytes);
+    // Where nothing was written (no version byte, another version) the
+    // folder is not touched at all.
+    const bool written = std::string(c.what).rfind("version", 0) != 0 && !c.bytes.empty();
+    EXPECT_EQ(m.file_exists("FILM.ZM$"), !written);
     EXPECT_EQ(row(7).substr(23, std::string(c.message).size()), c.message) << row(7);
   }
 }
@@ -206,6 +211,43 @@ TEST_F(ZmConv, AFilmWithALongNameKeepsIt) {
   EXPECT_EQ(names, (std::vector<std::string>{"My Long Film 2.zm", "My Long Film.zm"}));
   EXPECT_EQ(m.read_file("anim/My Long Film.zm"), expected_v3(a));
   EXPECT_EQ(m.read_file("anim/My Long Film 2.zm"), expected_v3(a));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> host_names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Names that differ only in case are two films: each is converted under its
+// own host name, as the user wrote it, and neither is lost or hidden.
+TEST_F(ZmConv, EveryFilmKeepsItsHostNameExactly) {
+  const zmw::AnimationV2 lower = film(0, 1), upper = film(1, 1), other = film(2, 1);
+  m.write_file("film.zm", zmw::write_v2(lower));
+  m.write_file("FILM.ZM", zmw::write_v2(upper));
+  m.write_file("Other.Zm", zmw::write_v2(other));
+  EXPECT_EQ(zm_conv(), BATCH_OK);
+  EXPECT_EQ(host_names(m.root()), (std::vector<std::string>{"FILM.ZM", "Other.Zm", "film.zm"}));
+  EXPECT_EQ(m.read_file("film.zm"), expected_v3(lower));
+  EXPECT_EQ(m.read_file("FILM.ZM"), expected_v3(upper));
+  EXPECT_EQ(m.read_file("Other.Zm"), expected_v3(other));
+}
+
+TEST_F(ZmConv, AConvertedFilmKeepsItsPermissions) {
+  for (fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    m.write_file("FILM.ZM", zmw::write_v2(film(0, 1)));
+    fs::permissions(m.host_path("FILM.ZM"), mode);
+    ASSERT_EQ(zm_conv({"FILM"}), BATCH_OK);
+    EXPECT_EQ(m.read_file("FILM.ZM"), expected_v3(film(0, 1)));
+    EXPECT_EQ(fs::status(m.host_path("FILM.ZM")).permissions(), mode);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,9 +137,9 @@ bool writing(const std::string& folder) {
 }
 
 // Killed at any moment, a converter leaves the source as it was or the
-// whole new file under the source's name (or, between the two steps of the
-// replacement, under the temporary name); never a part of either. The
-// platform's hidden file of a write in progress may stay behind.
+// whole new file under the source's name; never a part of either. The
+// whole new file under the temporary name, and the platform's hidden file
+// of a write in progress, may stay behind.
 TEST(ConverterFaults, AConverterKilledHalfWayLeavesOldOrWholeNew) {
   const Converter converters[] = {{"zm-conv", v2_film(100)},
                                   {"zmconv12", v1_film(ZMCONV12_MOST_BLOCKS)}};
@@ -166,10 +171,10 @@ TEST(ConverterFaults, AConverterKilledHalfWayLeavesOldOrWholeNew) {
       if (writing(folder)) ++killed_writing;
       p.stop();  // TERM, which nothing catches, then KILL
       const std::string now = read_text(dir.path("FILM.ZM"));
-      const bool whole = file_exists(dir.path("FILM.ZM"))
-                             ? (now == c.source || now == finished)
-                             : read_text(dir.path("FILM.ZM$")) == finished;
-      EXPECT_TRUE(whole) << "FILM.ZM has " << now.size() << " bytes";
+      EXPECT_TRUE(now == c.source || now == finished) << "FILM.ZM has " << now.size() << " bytes";
+      if (file_exists(dir.path("FILM.ZM$"))) {
+        EXPECT_EQ(read_text(dir.path("FILM.ZM$")), finished);
+      }
       for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
         EXPECT_TRUE(name == "FILM.ZM" || name == "FILM.ZM$" || name == "out.txt" ||
@@ -181,6 +186,106 @@ TEST(ConverterFaults, AConverterKilledHalfWayLeavesOldOrWholeNew) {
       EXPECT_GT(killed_writing, 0) << "no run was stopped while it wrote";
     }
   }
+}
+
+// A batch of films killed at random moments by any of the signals a user
+// or a system sends. Every film stays whole under its name, as it was or
+// converted, and the next run in the folder converts the rest and leaves
+// nothing else behind. ZM_CONVERTER_KILLS sets how many kills (the CI runs
+// fewer than a campaign by hand).
+constexpr int BATCH_FILMS = 12;
+constexpr int DEFAULT_KILLS = 100;
+
+int kills_asked() {
+  const char* text = std::getenv("ZM_CONVERTER_KILLS");
+  int kills = text != nullptr ? std::atoi(text) : 0;
+  return kills > 0 ? kills : DEFAULT_KILLS;
+}
+
+std::string batch_name(int film) { return "FILM" + std::to_string(film) + ".ZM"; }
+
+void write_batch(const TempFolder& dir, const std::vector<std::string>& films) {
+  for (size_t i = 0; i < films.size(); ++i)
+    write_file(dir.path(batch_name(static_cast<int>(i))), films[i]);
+}
+
+// A leftover of a killed run: the whole new film under the temporary name,
+// or the platform's hidden file of a write in progress.
+bool may_stay_after_a_kill(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.back() == '$') return true;
+  return name[0] == '.' && name.find(".ZM$.") != std::string::npos;
+}
+
+TEST(ConverterFaults, ABatchKilledAtRandomMomentsLosesNoFilm) {
+  const std::string converter = built_program("zm-conv");
+  if (!file_exists(converter)) GTEST_SKIP() << "not built";
+  std::vector<std::string> sources, finished;
+  for (int i = 0; i < BATCH_FILMS; ++i) sources.push_back(v2_film(1 + i % 4));
+  // The finished films, and how long an undisturbed batch takes.
+  TempFolder reference;
+  write_batch(reference, sources);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_program(converter, {"--display=none"}, reference.path(""), {}, RUN_SECONDS).status,
+            0);
+  const std::chrono::duration<double, std::micro> batch_us =
+      std::chrono::steady_clock::now() - start;
+  for (int i = 0; i < BATCH_FILMS; ++i)
+    finished.push_back(read_text(reference.path(batch_name(i))));
+
+  const int kills = kills_asked();
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<double> moment(0, batch_us.count() * 1.2);
+  const int signals[] = {SIGKILL, SIGTERM, SIGINT};
+  int films_lost = 0, killed_part_way = 0;
+  for (int k = 0; k < kills; ++k) {
+    const int number = signals[random() % 3];
+    const auto delay_us = static_cast<useconds_t>(moment(random));
+    SCOPED_TRACE(testing::Message()
+                 << "kill " << k << ": signal " << number << " after " << delay_us << " us");
+    TempFolder dir;
+    write_batch(dir, sources);
+    BackgroundProcess p;
+    const std::string script =
+        "cd '" + dir.path("") + "' && exec '" + converter + "' --display=none";
+    ASSERT_TRUE(p.start({"/bin/sh", "-c", script}, {}, dir.path("out.txt")));
+    usleep(delay_us);
+    p.signal(number);
+    ASSERT_GE(p.wait(RUN_SECONDS), 0);
+    int converted = 0;
+    for (int i = 0; i < BATCH_FILMS; ++i) {
+      const std::string now = read_text(dir.path(batch_name(i)));
+      if (now == finished[i]) ++converted;
+      if (now != sources[i] && now != finished[i]) {
+        ++films_lost;
+        ADD_FAILURE() << batch_name(i) << " has " << now.size() << " bytes"
+                      << (file_exists(dir.path(batch_name(i))) ? "" : ": missing");
+      }
+      const std::string left = dir.path(batch_name(i) + "$");
+      if (file_exists(left)) {
+        EXPECT_EQ(read_text(left), finished[i]) << batch_name(i) << "$";
+      }
+    }
+    if (converted > 0 && converted < BATCH_FILMS) ++killed_part_way;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path(""))) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "out.txt" || name.rfind("FILM", 0) == 0 || may_stay_after_a_kill(name))
+          << name;
+    }
+    // The next run finishes the batch and takes up what the killed one left.
+    run_program(converter, {"--display=none"}, dir.path(""), {}, RUN_SECONDS);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path("")))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), static_cast<size_t>(BATCH_FILMS + 1));
+    for (int i = 0; i < BATCH_FILMS; ++i)
+      EXPECT_EQ(read_text(dir.path(batch_name(i))), finished[i]) << batch_name(i) << " after";
+  }
+  std::printf(
+      "%d kills of a batch of %d films: %d films missing, cut or mixed; %d kills part-way\n", kills,
+      BATCH_FILMS, films_lost, killed_part_way);
+  EXPECT_EQ(films_lost, 0);
+  EXPECT_GT(killed_part_way, kills / 4) << "too few kills landed inside the batch";
 }
 
 }  // namespace

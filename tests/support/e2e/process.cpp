@@ -279,6 +279,10 @@ int BackgroundProcess::wait(double seconds) {
   return status;
 }
 
+void BackgroundProcess::signal(int number) {
+  if (pid_ > 0) kill(pid_, number);
+}
+
 void BackgroundProcess::stop() {
   if (pid_ <= 0) return;
   pid_t group = pid_;

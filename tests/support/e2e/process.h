@@ -61,6 +61,8 @@ class BackgroundProcess {
   bool running() const { return pid_ > 0; }
   // Exit status, 128 + signal, or -1 if it has not ended within `seconds`.
   int wait(double seconds);
+  // Sends `number` to the program alone (not to what it started).
+  void signal(int number);
   void stop();
 
  private:
