@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/film_name.h"
+#include "platform/host/os/host_private_folder.h"
 #include "programs/thumbnail/area_scale.h"
 #include "programs/thumbnail/first_picture.h"
 #include "programs/thumbnail/first_picture_film.h"
@@ -39,13 +40,29 @@ void write_error(const char* text) {
   (void)ignored;
 }
 
-void on_time_limit(int) {
+// The time limit, or a signal that ends the run: what is half made goes
+// first, then the run ends as the signal asks.
+void on_signal(int number) {
   const char* pending = png_output_pending();
   if (pending[0] != '\0') unlink(pending);
   if (g_work_film[0] != '\0') unlink(g_work_film);
   if (g_work_folder[0] != '\0') rmdir(g_work_folder);
+  if (number != SIGALRM) {
+    signal(number, SIG_DFL);
+    raise(number);
+  }
   write_error("zm-thumbnail: time limit reached\n");
   _exit(EXIT_FAILED);
+}
+
+// The output names the input itself, directly or through a link.
+bool is_the_input(const struct stat& input, const std::string& output) {
+  struct stat st {};
+  for (bool follow : {true, false}) {
+    int r = follow ? stat(output.c_str(), &st) : lstat(output.c_str(), &st);
+    if (r == 0 && st.st_dev == input.st_dev && st.st_ino == input.st_ino) return true;
+  }
+  return false;
 }
 
 class FileSource final : public FilmSource {
@@ -165,25 +182,25 @@ int thumbnail(const std::string& input, const std::string& output, int size) {
     close(fd);
     return failed(input + ": not a plain file");
   }
+  if (is_the_input(st, output)) {
+    close(fd);
+    return failed(output + ": is the film itself; give another name for the picture");
+  }
   FileSource source(fd, static_cast<uint64_t>(st.st_size));
   std::string film, error;
   bool cut = first_picture_film(source, film, error);
   close(fd);
   if (!cut) return failed(input + ": " + error);
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/zm-thumbnail.XXXXXX";
-  std::vector<char> folder(pattern.begin(), pattern.end());
-  folder.push_back('\0');
-  if (mkdtemp(folder.data()) == nullptr || !remember(g_work_folder, folder.data()) ||
-      !remember(g_work_film, std::string(folder.data()) + "/FIRST.ZM"))
-    return failed(std::string("cannot make a working folder: ") + std::strerror(errno));
+  HostPrivateFolder folder;
+  if (!folder.create(PROGRAM, error) || !remember(g_work_folder, folder.path()) ||
+      !remember(g_work_film, folder.path() + "/FIRST.ZM"))
+    return failed("cannot make a working folder: " + error);
   ScreenPicture screen;
-  bool played = play_first_picture(film, folder.data(), screen, error);
+  bool played = play_first_picture(film, folder.path(), screen, error);
   g_work_film[0] = '\0';
-  rmdir(folder.data());
   g_work_folder[0] = '\0';
+  folder.remove();
   if (!played) return failed(input + ": " + error);
 
   ThumbnailSize shape = four_by_three(size);
@@ -208,10 +225,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (a.files.size() != 2) return usage_error("want INPUT and OUTPUT");
-  struct sigaction limit {};
-  limit.sa_handler = on_time_limit;
-  sigemptyset(&limit.sa_mask);
-  sigaction(SIGALRM, &limit, nullptr);
+  struct sigaction ending {};
+  ending.sa_handler = on_signal;
+  sigemptyset(&ending.sa_mask);
+  for (int number : {SIGALRM, SIGTERM, SIGINT, SIGHUP}) sigaction(number, &ending, nullptr);
   alarm(TIME_LIMIT_SECONDS);
   return thumbnail(host_film_path(a.files[0]), a.files[1], a.size);
 }

@@ -1,16 +1,16 @@
 #include "programs/thumbnail/png_output.h"
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/os/host_files.h"
+#include "platform/host/os/host_replace.h"
 #include "platform/host/png_encode.h"
 
 namespace {
 constexpr size_t PATH_ROOM = 4096;
+// A new picture is the user's, as one made by any program: the umask applies.
+constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
 
 char g_pending[PATH_ROOM] = {};
 }  // namespace
@@ -19,34 +19,35 @@ const char* png_output_pending() { return g_pending; }
 
 bool write_png_atomically(const std::string& path, const std::vector<uint32_t>& pixels, int width,
                           int height, std::string& error) {
-  std::string temporary = path + ".XXXXXX";
-  if (temporary.size() >= PATH_ROOM) {
-    error = "the output path is too long";
-    return false;
-  }
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = std::string("cannot create the output: ") + std::strerror(errno);
-    return false;
-  }
-  std::memcpy(g_pending, name.data(), name.size());
   std::vector<uint8_t> bytes;
-  FILE* file = fdopen(fd, "wb");
-  bool ok = file != nullptr && encode_png(pixels.data(), width, height, width, bytes) &&
-            std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  if (file != nullptr) {
-    ok = std::fclose(file) == 0 && ok;
-  } else {
-    close(fd);
+  if (!encode_png(pixels.data(), width, height, width, bytes)) {
+    error = "cannot encode the picture";
+    return false;
   }
-  if (ok) ok = std::rename(name.data(), path.c_str()) == 0;
-  if (!ok) {
-    error = std::string("cannot write the output: ") + std::strerror(errno);
-    unlink(name.data());
+  const std::string folder_path = host_path_folder(path);
+  HostFile folder;
+  HostReplacement out;
+  int failure = host_open_folder(folder_path, folder);
+  if (failure == 0) failure = out.begin(folder, host_path_name(path), NEW_FILE_PERMISSIONS);
+  if (failure != 0) {
+    error = std::string("cannot create the output: ") + std::strerror(failure);
+    return false;
   }
+  const std::string pending = folder_path + "/" + out.temporary();
+  if (pending.size() < PATH_ROOM) std::memcpy(g_pending, pending.c_str(), pending.size() + 1);
+  size_t written = 0;
+  while (written < bytes.size() && failure == 0) {
+    size_t done = 0;
+    failure = host_write(out.file(), bytes.data() + written, bytes.size() - written, done);
+    if (failure == 0 && done == 0) failure = ENOSPC;
+    written += done;
+  }
+  if (failure != 0) out.note_failure(failure);
+  failure = out.commit();
   g_pending[0] = '\0';
-  return ok;
+  if (failure != 0) {
+    error = std::string("cannot write the output: ") + std::strerror(failure);
+    return false;
+  }
+  return true;
 }

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -349,6 +352,60 @@ TEST(Thumbnail, ACommandLineItCannotUseIsRefusedTheGnuWay) {
     EXPECT_EQ(picture.width, 96);
     EXPECT_EQ(picture.height, 72);
   }
+}
+
+TEST(Thumbnail, AnOutputThatIsTheFilmItselfIsRefused) {
+  if (!have_programs()) GTEST_SKIP() << "programs not built";
+  TempFolder dir;
+  const std::string film = film_v3({}, 0);
+  write_file(dir.path("film.zm"), film);
+  ASSERT_EQ(symlink("film.zm", dir.path("link.png").c_str()), 0);
+  ASSERT_EQ(link(dir.path("film.zm").c_str(), dir.path("hard.png").c_str()), 0);
+  for (const char* output : {"film.zm", "link.png", "hard.png", "./film.zm"}) {
+    SCOPED_TRACE(output);
+    RunResult r = thumbnail({"-s", "64", "film.zm", output}, dir.path(""));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is the film itself"), std::string::npos) << r.err;
+    EXPECT_EQ(read_text(dir.path("film.zm")), film);
+  }
+  EXPECT_EQ(leftovers(dir, {"film.zm", "link.png", "hard.png"}), std::vector<std::string>{});
+}
+
+// Where TMPDIR names no folder the working folder goes elsewhere, as the
+// exporter's does; a run ended by a signal leaves nothing, and what a killed
+// one left goes with the next run.
+TEST(Thumbnail, SignalsKillsAndABadTmpdirLeaveNothingBehind) {
+  if (!have_programs()) GTEST_SKIP() << "programs not built";
+  TempFolder dir;
+  ASSERT_TRUE(make_folder(dir.path("run")));
+  write_file(dir.path("film.zm"), film_v3({}, 0));
+  const std::vector<std::string> env = {"TMPDIR=/nonexistent",
+                                        "XDG_RUNTIME_DIR=" + dir.path("run")};
+  const std::vector<std::string> argv = {built_program("zm-thumbnail"), "-s", "64",
+                                         dir.path("film.zm"), dir.path("out.png")};
+  RunResult first = run_program(argv[0], {argv.begin() + 1, argv.end()}, dir.path(""), env);
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::mt19937 random(2112);
+  for (int k = 0; k < 40; ++k) {
+    const int number = k < 20 ? SIGTERM : SIGKILL;
+    SCOPED_TRACE(testing::Message() << "run " << k << ", signal " << number);
+    BackgroundProcess p;
+    ASSERT_TRUE(p.start(argv, env, dir.path("log.txt")));
+    usleep(static_cast<useconds_t>(random() % 20000));
+    p.signal(number);
+    ASSERT_GE(p.wait(DEFAULT_RUN_SECONDS), 0);
+    if (number == SIGTERM) {
+      EXPECT_EQ(leftovers(dir, {"film.zm", "out.png", "run", "log.txt"}),
+                std::vector<std::string>{});
+    }
+  }
+  RunResult last = run_program(argv[0], {argv.begin() + 1, argv.end()}, dir.path(""), env);
+  ASSERT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(leftovers(dir, {"film.zm", "out.png", "run", "log.txt"}), std::vector<std::string>{});
+  std::vector<std::string> in_run;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path("run")))
+    in_run.push_back(e.path().filename().string());
+  EXPECT_EQ(in_run, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/host/os/host_owner.h"
+#include "platform/host/os/host_private_folder.h"
 #include "platform/host/os/host_replace.h"
 #include "tests/support/e2e/temp_folder.h"
 
@@ -74,6 +76,38 @@ TEST(HostLeftovers, TheFirstReplacementInAFolderRemovesDeadOwnersTemporaries) {
   expected.push_back(dead_folder);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names_in(t.root()), expected);
+}
+
+TEST(HostLeftovers, APrivateFolderOfAKilledRunGoesWithTheNextRunOfItsProgram) {
+  TempFolder t;
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string restore = saved != nullptr ? saved : "";
+  setenv("XDG_RUNTIME_DIR", t.root().c_str(), 1);
+  const std::string gone = ended_pid();
+  const std::string dead = "zm-test-" + gone + "-1.Ab12Cd";
+  const std::vector<std::string> kept = {
+      "zm-test-" + host_owner_mark() + ".Xy34Zw",  // a living run's
+      "zm-other-" + gone + "-1.Ab12Cd",            // another program's
+      "zm-test.Ab12Cd",                            // no owner in its name
+  };
+  for (const std::string& name : kept) fs::create_directory(t.path(name));
+  fs::create_directory(t.path(dead));
+  std::ofstream(t.path(dead + "/FILM.ZM")) << "a copy of a film";
+  {
+    HostPrivateFolder folder;
+    std::string error;
+    ASSERT_TRUE(folder.create("zm-test", error)) << error;
+    EXPECT_EQ(folder.path().rfind(t.root() + "/zm-test-" + host_owner_mark() + ".", 0), 0u)
+        << folder.path();
+    std::vector<std::string> expected = kept;
+    expected.push_back(fs::path(folder.path()).filename());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(t.root()), expected);
+  }
+  if (saved != nullptr)
+    setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // A folder of this process's own for copies of films it may not change in
 // place: in memory where the host keeps a memory-backed folder (the user's
 // runtime folder, else the shared one), only without either in the
-// temporary one. It goes, with everything in it, with its holder.
+// temporary one. It goes, with everything in it, with its holder; one a
+// killed run left goes with the next run of its program.
 #include <string>
 
 class HostPrivateFolder {

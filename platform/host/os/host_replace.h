@@ -20,6 +20,8 @@ class HostReplacement {
   // its permission bits; `permissions` are for a new one (the umask applies).
   int begin(const HostFile& folder, const std::string& name, uint32_t permissions);
   const HostFile& file() const { return file_; }
+  // The temporary's name in the folder, for a signal handler to remove.
+  const std::string& temporary() const { return temporary_; }
   // A write that failed or came short: the commit will refuse.
   void note_failure(int error);
   bool failed() const { return failure_ != 0; }
