@@ -20,6 +20,7 @@
 #include "platform/host/frame_pump.h"
 #include "platform/host/mic_input.h"
 #include "platform/host/options.h"
+#include "platform/host/program_help.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal_backend.h"
 #include "platform/host/user_folders.h"
@@ -79,51 +80,6 @@ void pump_while_child_runs() {
 
 bool nothing_to_show(void*) { return g_host.backend->nothing_to_show(); }
 bool wait_for_input(void*, int64_t until_ns) { return g_host.backend->wait_for_input(until_ns); }
-
-void print_help(const ProgramInfo& info) {
-  const char* display_default =
-      info.converter ? "the terminal if standard output is one, else\n"
-                       "                                  none, with plain lines of text"
-                     : "a window if a display opens, else the\n"
-                       "                                  terminal, else none";
-  const char* audio_default = info.converter ? "none" : "device, unless nothing is shown";
-  std::printf(
-      "Usage: %s [OPTION]... %s\n%s\n\n"
-      "  --display=window|terminal|none  where the screen appears; by default\n"
-      "                                  %s\n"
-      "  --terminal-graphics=auto|kitty|sixel|blocks\n"
-      "                                  pictures in the terminal: as the terminal\n"
-      "                                  answers (default), or as told\n"
-      "  --clock=real|sim                real time, or simulated time (the default\n"
-      "                                  with none)\n"
-      "  --audio=device|none             sound to the host's audio device (default:\n"
-      "                                  %s)\n"
-      "  --audio-out=FILE.wav            everything heard, by machine time, to a WAV\n"
-      "                                  file\n"
-      "  --audio-filter=on|off           the card heard through its analog output\n"
-      "                                  stage (default), or its DAC's levels held\n"
-      "  --dsp-out=FILE                  every sample the card's DSP puts out, raw\n"
-      "                                  (unsigned 8-bit, one byte a sample)\n"
-      "  --scale=sharp|nearest|smooth    how the window enlarges the picture\n"
-      "                                  (default: sharp)\n"
-      "  --machine=KEY=VALUE,...         heap=KB (free conventional memory, %u to\n"
-      "                                  %u),\n"
-      "                                  xms=KB|off (extended memory, 0 to %u),\n"
-      "                                  drive=D:/host/folder (repeatable),\n"
-      "                                  card=sb|off (sound card, default sb),\n"
-      "                                  irq=2|3|5|7 (its line, default 7),\n"
-      "                                  dsp=MAJOR.MINOR (its version, default 3.02),\n"
-      "                                  mic=FILE.wav (what its recording hears)\n"
-      "  --script=FILE                   scripted keys and screen dumps\n"
-      "  -h, --help                      this text\n"
-      "  -V, --version                   the version\n"
-      "  --                              what follows goes to the program as it stands\n"
-      "\n"
-      "Ctrl+F9 switches the machine off at once, in the window and in the terminal;\n"
-      "in the terminal three Ctrl+C within a second do the same.\n",
-      info.host_name, info.usage, info.description, display_default, audio_default, HEAP_KB_MIN,
-      HEAP_KB_MAX, XMS_KB_DEFAULT);
-}
 
 bool read_text_file(const std::string& path, std::string& text) {
   std::error_code ec;
@@ -240,7 +196,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   std::string error;
   if (!parse_host_options(inherited, args, options, error)) return refuse_usage(info, error);
   if (options.help) {
-    print_help(info);
+    print_program_help(info);
     return 0;
   }
   if (options.version) {

@@ -11,6 +11,8 @@ struct ProgramInfo {
   const char* description;  // one line for --help
   const char* usage;        // the program's own arguments, for --help
   bool converter;           // converters default to the terminal backend
+  // What the program's own arguments are and its exit statuses, for --help.
+  const char* details = "";
 };
 
 // argv[0] of program_main is the program's DOS path; every further argument

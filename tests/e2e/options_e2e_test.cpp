@@ -130,4 +130,32 @@ TEST(ProgramInformation, HelpAndVersionAnswerOnStandardOutput) {
   }
 }
 
+// Each program's help lists what it takes: the converters show text and
+// make no sound, and say what their pattern, HIDDEN and statuses are.
+TEST(ProgramInformation, EachHelpListsWhatItsProgramTakes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> has, lacks;
+  } cases[] = {
+      {"zmview",
+       {"--audio-out=", "--dsp-out=", "--scale=", "mic=", "Alt+Enter", "Ctrl+F5", "Exit status"},
+       {}},
+      {"zm-conv",
+       {"PATTERN", "HIDDEN", "Exit status", "3 a file could not be converted"},
+       {"--audio", "--dsp-out", "--scale", "--terminal-graphics", "mic=", "card="}},
+      {"zmconv12",
+       {"PATTERN", "Exit status", "3 a file could not be converted"},
+       {"--audio", "--dsp-out", "--scale", "--terminal-graphics", "mic=", "card=", "HIDDEN"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!file_exists(built_program(c.name))) GTEST_SKIP() << c.name << " not built";
+    RunResult help = run_program(built_program(c.name), {"--help"});
+    ASSERT_EQ(help.status, 0);
+    for (const std::string& text : c.has) EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    for (const std::string& text : c.lacks)
+      EXPECT_EQ(help.out.find(text), std::string::npos) << text;
+  }
+}
+
 }  // namespace
