@@ -193,14 +193,18 @@ int thumbnail(const std::string& input, const std::string& output, int size) {
   if (!cut) return failed(input + ": " + error);
 
   HostPrivateFolder folder;
-  if (!folder.create(PROGRAM, error) || !remember(g_work_folder, folder.path()) ||
-      !remember(g_work_film, folder.path() + "/FIRST.ZM"))
-    return failed("cannot make a working folder: " + error);
+  bool made = false;
+  {
+    EndingSignalsHeld held;
+    made = folder.create(PROGRAM, error) && remember(g_work_folder, folder.path()) &&
+           remember(g_work_film, folder.path() + "/FIRST.ZM");
+  }
+  if (!made) return failed("cannot make a working folder: " + error);
   ScreenPicture screen;
   bool played = play_first_picture(film, folder.path(), screen, error);
+  folder.remove();
   g_work_film[0] = '\0';
   g_work_folder[0] = '\0';
-  folder.remove();
   if (!played) return failed(input + ": " + error);
 
   ThumbnailSize shape = four_by_three(size);
