@@ -20,6 +20,7 @@
 #include "programs/export/film_course.h"
 #include "programs/export/film_folder.h"
 #include "programs/export/film_run.h"
+#include "programs/export/frame_series.h"
 #include "programs/export/gif_writer.h"
 #include "programs/export/output_file.h"
 #include "programs/export/png_file.h"
@@ -217,7 +218,7 @@ class PngExport : public Export {
       if (!seen_.empty() && rgb == seen_) return;
       seen_ = rgb;
       std::string error;
-      ok_ = ok_ && write_one(numbered(++count_), rgb, error);
+      ok_ = ok_ && write_frame(numbered(++count_), rgb, error);
       if (!ok_ && failure_.empty()) failure_ = error;
       return;
     }
@@ -246,9 +247,15 @@ class PngExport : public Export {
     if (options_.frames) {
       if (!failure_.empty()) {
         error = failure_;
-        remove_written();
+        series_.discard();
         return false;
       }
+      if (!series_.put_in_place(error)) return false;
+      // Pictures numbered on from an earlier, longer export stay; say so.
+      std::error_code ec;
+      if (std::filesystem::exists(numbered(count_ + 1), ec))
+        std::fprintf(stderr, "zm-export: %s and those after it are from an earlier export\n",
+                     numbered(count_ + 1).c_str());
       return true;
     }
     if (!have_pick_) {
@@ -265,25 +272,27 @@ class PngExport : public Export {
     std::snprintf(suffix, sizeof suffix, "-%04d", n);
     return base + suffix + options_.out.substr(options_.out.size() - 4);
   }
-  bool write_one(const std::string& path, const std::vector<uint32_t>& rgb, std::string& error) {
+  // The picture scaled, as a PNG into `fd`.
+  bool write_scaled(int fd, const std::vector<uint32_t>& rgb) const {
     int w = options_.width != 0 ? options_.width : GRAPHICS_WIDTH;
     int h = options_.height != 0 ? options_.height : GRAPHICS_HEIGHT;
     std::vector<uint32_t> scaled(static_cast<size_t>(w) * h);
     block_scale(rgb.data(), GRAPHICS_WIDTH, GRAPHICS_HEIGHT, scaled.data(), w, h);
+    PixelShape shape = four_by_three_pixel(GRAPHICS_WIDTH, GRAPHICS_HEIGHT, w, h);
+    return write_png_to(fd, scaled.data(), w, h, shape);
+  }
+  bool write_one(const std::string& path, const std::vector<uint32_t>& rgb, std::string& error) {
     OutputFile file;
     if (!file.begin(path, error)) return false;
-    PixelShape shape = four_by_three_pixel(GRAPHICS_WIDTH, GRAPHICS_HEIGHT, w, h);
-    if (!write_png_to(file.descriptor(), scaled.data(), w, h, shape)) {
+    if (!write_scaled(file.descriptor(), rgb)) {
       error = "cannot write '" + path + "'";
       return false;
     }
-    if (!file.commit(error)) return false;
-    written_.push_back(path);
-    return true;
+    return file.commit(error);
   }
-  void remove_written() {
-    for (const std::string& p : written_) unlink(p.c_str());
-    written_.clear();
+  bool write_frame(const std::string& path, const std::vector<uint32_t>& rgb, std::string& error) {
+    return series_.add(
+        path, [&](int fd) { return write_scaled(fd, rgb); }, error);
   }
   ExportOptions options_;
   std::vector<uint32_t> seen_;
@@ -292,7 +301,7 @@ class PngExport : public Export {
   bool have_pick_ = false;
   bool title_over_ = false, found_ = false;
   std::vector<uint8_t> title_screen_;
-  std::vector<std::string> written_;
+  FrameSeries series_;
   std::string failure_;
 };
 
