@@ -67,54 +67,37 @@ bool OutputFile::begin(const std::string& path, std::string& error) {
     error = "cannot write '" + path + "': it is a folder";
     return false;
   }
-  std::string folder = host_path_folder(path);
-  std::string pattern = folder + "/." + name + ".XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  int fd = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot write in '" + folder + "': " + std::strerror(errno);
+  // The new file is the user's, as one made by any program: umask applies.
+  constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
+  std::string folder_path = host_path_folder(path);
+  HostFile folder;
+  int failure = host_open_folder(folder_path, folder);
+  if (failure == 0) failure = file_.begin(folder, name, NEW_FILE_PERMISSIONS);
+  if (failure != 0) {
+    error = "cannot write in '" + folder_path + "': " + std::strerror(failure);
     return false;
   }
-  fd_ = fd;
   path_ = path;
-  temporary_ = buffer.data();
+  temporary_ = folder_path + "/" + file_.temporary();
   remember(temporary_);
-  // The new file is the user's, as one made by any program: umask applies.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
   return true;
 }
 
 bool OutputFile::commit(std::string& error) {
-  if (fd_ < 0) {
+  if (!file_.file().is_open()) {
     error = "nothing to write";
     return false;
   }
-  bool ok = fsync(fd_) == 0;
-  int saved = errno;
-  ok = close(fd_) == 0 && ok;
-  if (!ok && saved == 0) saved = errno;
-  fd_ = -1;
-  if (ok && rename(temporary_.c_str(), path_.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    error = "cannot write '" + path_ + "': " + std::strerror(saved);
-    unlink(temporary_.c_str());
-  }
+  int failure = file_.commit();
+  if (failure != 0) error = "cannot write '" + path_ + "': " + std::strerror(failure);
   forget(temporary_);
   temporary_.clear();
-  return ok;
+  return failure == 0;
 }
 
 void OutputFile::abandon() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  file_.abandon();
   if (!temporary_.empty()) {
-    unlink(temporary_.c_str());
     forget(temporary_);
     temporary_.clear();
   }

@@ -444,22 +444,32 @@ TEST_F(Export, RefusalsAndFailuresSayWhyAndLeaveNothing) {
   EXPECT_EQ(left_behind({"broken.zm"}), std::vector<std::string>{});
 }
 
+// Stopped, an export leaves nothing. Killed outright, it leaves its
+// temporary, which names its owner: the next export in the folder removes it.
 TEST_F(Export, AKilledExportLeavesNoFileAndNoTemporary) {
   write_file(dir_.path("film.zm"), endless_film());
-  BackgroundProcess p;
-  ASSERT_TRUE(p.start({built_program("zm-export"), "--duration=600", "--no-title",
-                       dir_.path("film.zm"), dir_.path("out.mp4")},
-                      {}, dir_.path("log.txt")));
-  // Killed once its temporary is being written.
-  ASSERT_TRUE(wait_until(
-      [&] {
-        for (const auto& e : fs::directory_iterator(dir_.root()))
-          if (e.path().filename().string().rfind(".out.mp4.", 0) == 0) return true;
-        return false;
-      },
-      20));
-  p.stop();
-  EXPECT_EQ(left_behind({"log.txt"}), std::vector<std::string>{});
+  auto writing = [&] {
+    for (const auto& e : fs::directory_iterator(dir_.root()))
+      if (e.path().filename().string().rfind(".out.mp4.", 0) == 0) return true;
+    return false;
+  };
+  for (int number : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(number);
+    BackgroundProcess p;
+    ASSERT_TRUE(p.start({built_program("zm-export"), "--duration=600", "--no-title",
+                         dir_.path("film.zm"), dir_.path("out.mp4")},
+                        {}, dir_.path("log.txt")));
+    // Killed once its temporary is being written.
+    ASSERT_TRUE(wait_until(writing, 20));
+    p.signal(number);
+    ASSERT_GE(p.wait(20), 0);
+    if (number == SIGKILL) {
+      ASSERT_TRUE(writing());
+      RunResult next = run_export({"--no-title", dir_.path("film.zm"), dir_.path("out.png")});
+      ASSERT_EQ(next.status, 0) << next.err;
+    }
+    EXPECT_EQ(left_behind({"log.txt", "out.png"}), std::vector<std::string>{});
+  }
 }
 
 // A picture filling the screen in colour 200: where it lies in a frame is
