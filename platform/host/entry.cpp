@@ -1,6 +1,7 @@
 #include "platform/host/entry.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/host/mic_input.h"
 #include "platform/host/options.h"
 #include "platform/host/program_help.h"
+#include "platform/host/run_abandon.h"
 #include "platform/host/script.h"
 #include "platform/host/terminal_backend.h"
 #include "platform/host/user_folders.h"
@@ -37,6 +39,7 @@ constexpr int EXIT_NO_DISPLAY = 1;
 
 struct HostState {
   std::unique_ptr<DisplayBackend> backend;
+  const char* program_name = "";
   bool has_script = false;
   timespec host_start{};
 };
@@ -180,6 +183,17 @@ int unusable(const ProgramInfo& info, const std::string& message) {
 }
 }  // namespace
 
+void host_abandon_run(const char* reason) {
+  std::fflush(stdout);
+  std::string audio_error;
+  audio_out_stop(audio_error);
+  std::fprintf(stderr, "%s: %s\n", g_host.program_name, reason);
+  if (!audio_error.empty())
+    std::fprintf(stderr, "%s: %s\n", g_host.program_name, audio_error.c_str());
+  std::fflush(stderr);
+  _exit(EXIT_NO_DISPLAY);
+}
+
 int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain program_main) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const char* inherited_env = std::getenv("ZM_MACHINE");
@@ -219,6 +233,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   }
 
   g_host = HostState{};
+  g_host.program_name = info.host_name;
   DisplayKind kind = options.display;
   if (dos_arguments) {
     // Started by a program through DOS: the parent keeps the screen, as the

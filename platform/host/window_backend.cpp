@@ -25,6 +25,7 @@
 #include "platform/host/power_keys.h"
 #include "platform/host/screenshot_file.h"
 #include "platform/host/user_folders.h"
+#include "platform/host/window_display_loss.h"
 #include "platform/host/window_icon.h"
 #include "platform/host/window_input_wait.h"
 #include "platform/host/window_keys.h"
@@ -79,6 +80,7 @@ class WindowBackend final : public DisplayBackend {
       return false;
     }
     video_started_ = true;
+    window_watch_display_loss();
     bool gpu = window_gpu_wanted();
     std::optional<WindowPlacement> remembered = load_window_placement(settings_folder_);
     WindowSize size = initial_size(remembered);

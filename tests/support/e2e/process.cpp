@@ -264,6 +264,10 @@ bool BackgroundProcess::start(const std::vector<std::string>& argv_in,
   return pid_ > 0;
 }
 
+void BackgroundProcess::signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
+}
+
 int BackgroundProcess::wait(double seconds) {
   if (pid_ <= 0) return -1;
   int status = -1;

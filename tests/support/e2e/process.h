@@ -59,6 +59,8 @@ class BackgroundProcess {
   bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const std::string& output_path, const std::string& fd3_path = "");
   bool running() const { return pid_ > 0; }
+  // Sends the signal `number` to the program (not to its children).
+  void signal(int number) const;
   // Exit status, 128 + signal, or -1 if it has not ended within `seconds`.
   int wait(double seconds);
   // Sends `number` to the program alone (not to what it started).

@@ -119,6 +119,10 @@ bool WindowProbe::resize(int width, int height) const {
              .status == 0;
 }
 
+bool WindowProbe::kill_client() const {
+  return display_.run("xdotool", {"windowkill", id_}).status == 0;
+}
+
 bool WindowProbe::move(int x, int y) const {
   return display_
              .run("xdotool", {"windowmove", "--sync", id_, std::to_string(x), std::to_string(y)})

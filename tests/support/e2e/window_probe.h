@@ -37,6 +37,8 @@ class XvfbDisplay {
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
   bool start();
+  // The server goes away, as at a logout or a crash.
+  void stop() { server_.stop(); }
   const std::string& name() const { return name_; }  // ":N"
   // "DISPLAY=:N", for a program's environment.
   std::string variable() const { return "DISPLAY=" + name_; }
@@ -63,6 +65,8 @@ class WindowProbe {
   // Keys by xdotool's names, typed into the window after focusing it.
   void keys(const std::string& names) const;
   bool resize(int width, int height) const;
+  // The server drops the window's client, as xkill does.
+  bool kill_client() const;
   bool move(int x, int y) const;
   // A screenshot of the window, saved at `png_path` and read back.
   bool photograph(const std::string& png_path, RgbImage& shot) const;
