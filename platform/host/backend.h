@@ -42,7 +42,6 @@ std::unique_ptr<DisplayBackend> make_window_backend(const char* title, ScaleMeth
 std::unique_ptr<DisplayBackend> make_terminal_backend(TerminalGraphics graphics,
                                                       std::string* error);
 std::unique_ptr<DisplayBackend> make_none_backend();
-// The default of an ordinary run: window if a display opens, else terminal
-// when standard output is a terminal, else none.
+// A window can be opened on the display the environment names (asked once).
 bool window_display_available();
 bool stdout_is_terminal();

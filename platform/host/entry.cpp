@@ -26,6 +26,7 @@
 #include "platform/host/script.h"
 #include "platform/host/terminal_backend.h"
 #include "platform/host/user_folders.h"
+#include "platform/host/window_video_start.h"
 
 namespace fs = std::filesystem;
 
@@ -144,7 +145,7 @@ std::unique_ptr<DisplayBackend> make_backend(DisplayKind kind, const ProgramInfo
 std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, const HostOptions& options,
                                                 DisplayKind& chosen, std::string* error) {
   std::vector<DisplayKind> order;
-  bool window = window_display_available();
+  bool window = !info.converter && window_display_named();
   bool terminal = stdout_is_terminal();
   if (info.converter && terminal) order.push_back(DisplayKind::TERMINAL);
   // A console program whose output goes to a file writes plain lines there,
@@ -154,10 +155,16 @@ std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, const H
   for (DisplayKind kind : order) {
     // A terminal that cannot show the screen is said, not played to blind.
     if (kind == DisplayKind::TERMINAL && !terminal_usable(error)) return nullptr;
-    std::string ignored;
-    if (auto backend = make_backend(kind, info, options, &ignored)) {
+    std::string failed;
+    if (auto backend = make_backend(kind, info, options, &failed)) {
       chosen = kind;
       return backend;
+    }
+    // A display that cannot be had, with no terminal to show the screen
+    // instead, is said rather than played to unseen.
+    if (kind == DisplayKind::WINDOW && !terminal) {
+      *error = failed;
+      return nullptr;
     }
   }
   chosen = DisplayKind::NONE;
@@ -243,7 +250,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   } else if (options.display_given) {
     if (kind == DisplayKind::TERMINAL && !terminal_usable(&error)) return unusable(info, error);
     g_host.backend = make_backend(kind, info, options, &error);
-    if (g_host.backend == nullptr) return refuse(info, error);
+    if (g_host.backend == nullptr) return unusable(info, error);
   } else {
     g_host.backend = default_backend(info, options, kind, &error);
     if (g_host.backend == nullptr) return unusable(info, error);

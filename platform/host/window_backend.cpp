@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -25,12 +24,12 @@
 #include "platform/host/power_keys.h"
 #include "platform/host/screenshot_file.h"
 #include "platform/host/user_folders.h"
-#include "platform/host/window_display_loss.h"
 #include "platform/host/window_icon.h"
 #include "platform/host/window_input_wait.h"
 #include "platform/host/window_keys.h"
 #include "platform/host/window_memory.h"
 #include "platform/host/window_presenter.h"
+#include "platform/host/window_video_start.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -47,12 +46,6 @@ struct PresentWatch {
   const char* path = "";
 };
 PresentWatch g_present;
-
-bool has_display_variable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
 
 constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 
@@ -75,12 +68,8 @@ class WindowBackend final : public DisplayBackend {
   ~WindowBackend() override { shutdown(); }
 
   bool open(std::string* error) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (error) *error = std::string("cannot start the window display: ") + SDL_GetError();
-      return false;
-    }
+    if (!window_video_start(error)) return false;
     video_started_ = true;
-    window_watch_display_loss();
     bool gpu = window_gpu_wanted();
     std::optional<WindowPlacement> remembered = load_window_placement(settings_folder_);
     WindowSize size = initial_size(remembered);
@@ -312,10 +301,6 @@ const char* window_present_path() { return g_present.path; }
 
 std::unique_ptr<DisplayBackend> make_window_backend(const char* title, ScaleMethod method,
                                                     std::string* error) {
-  if (!has_display_variable()) {
-    if (error) *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return nullptr;
-  }
   auto backend = std::make_unique<WindowBackend>(method, title, user_config_folder());
   if (!backend->open(error)) return nullptr;
   return backend;
@@ -324,14 +309,8 @@ std::unique_ptr<DisplayBackend> make_window_backend(const char* title, ScaleMeth
 bool window_display_available() {
   static int answer = -1;
   if (answer < 0) {
-    answer = 0;
-    if (has_display_variable() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      // SDL's stand-ins for a display show nobody anything.
-      const char* driver = SDL_GetCurrentVideoDriver();
-      std::string name = driver != nullptr ? driver : "";
-      answer = name != "dummy" && name != "offscreen";
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    answer = window_video_start(nullptr) ? 1 : 0;
+    if (answer == 1) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   return answer == 1;
 }

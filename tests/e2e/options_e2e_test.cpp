@@ -48,9 +48,6 @@ TEST_F(ViewerRun, RefusedOptionsGiveStatusTwoAndTheReasonOnStandardError) {
       {{"--script=ok.txt", "--machine=drive=Q:/no/such/folder"}, true},
       {{"--script=ok.txt", "--machine=colour=red"}, true},
       {{"--script=ok.txt", "--display=none", "FILM", "--clock="}, true},
-      // Asked for by name, a display that cannot start is refused too.
-      {{"--script=ok.txt", "--display=window"}, false},
-      {{"--script=ok.txt", "--display=terminal"}, false},  // standard output is a file
       {{"--display=none", "--script=missing.txt"}, false},
       {{"--display=none", "--script=."}, false},
       {{"--display=none", "--script="}, true},
@@ -69,6 +66,21 @@ TEST_F(ViewerRun, RefusedOptionsGiveStatusTwoAndTheReasonOnStandardError) {
     if (c.command_line) {
       EXPECT_EQ(lines[1], "Try 'zmview --help' for more information.");
     }
+    expect_nothing_done();
+  }
+}
+
+// Asked for by name, a display that cannot start is said in one line, with
+// the status of a screen that could not be shown.
+TEST_F(ViewerRun, ADisplayAskedForThatCannotStartGivesStatusOne) {
+  for (const char* display : {"--display=window", "--display=terminal"}) {
+    SCOPED_TRACE(display);
+    RunResult r = run({"--script=ok.txt", display});  // standard output is a file
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> lines = lines_of(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_EQ(lines[0].rfind("zmview: ", 0), 0u) << r.err;
     expect_nothing_done();
   }
 }

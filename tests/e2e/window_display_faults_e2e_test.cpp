@@ -85,4 +85,69 @@ TEST(WindowDisplayFaults, ALostDisplayEndsTheRunKeepingTheRecordings) {
   }
 }
 
+// A server that turns the first connections away, as one under load or
+// just starting does: the viewer asks again and its window comes up, on
+// its own display or by default.
+TEST(WindowDisplayFaults, AConnectionTurnedAwayIsAskedAgain) {
+  std::string missing;
+  if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
+  if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+  for (const char* asked : {"--display=window", "--clock=real"}) {
+    SCOPED_TRACE(asked);
+    TempFolder x_files, folder;
+    XvfbDisplay display(x_files);
+    ASSERT_TRUE(display.start());
+    RefusingDisplayProxy proxy([](int n) { return n <= 2; });
+    ASSERT_TRUE(proxy.start(display.name()));
+    BackgroundProcess viewer;
+    // Standard output is a file: there is no terminal to go to instead.
+    ASSERT_TRUE(viewer.start({built_program("zmview"), asked},
+                             viewer_environment(folder, proxy.variable()), folder.path("output")));
+    WindowProbe window(display);
+    ASSERT_TRUE(window.find("zmview", START_SECONDS)) << read_text(folder.path("output"));
+    EXPECT_GT(proxy.connections(), 2);
+    // Typed again until taken: a key sent as the window comes up can be
+    // lost on the way, and a second Esc after the first finds nobody.
+    int status = -1;
+    wait_until(
+        [&] {
+          window.keys("Escape");
+          status = viewer.wait(1);
+          return status != -1;
+        },
+        START_SECONDS);
+    EXPECT_EQ(status, 0) << read_text(folder.path("output"));
+  }
+}
+
+// A display that never lets the viewer in ends the run with one line and
+// status 1, soon; a signal meanwhile ends it at once.
+TEST(WindowDisplayFaults, ADisplayThatCannotBeHadIsSaid) {
+  std::string missing;
+  if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
+  if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+  TempFolder x_files;
+  XvfbDisplay display(x_files);
+  ASSERT_TRUE(display.start());
+  RefusingDisplayProxy proxy([](int) { return true; });
+  ASSERT_TRUE(proxy.start(display.name()));
+  for (const char* asked : {"--display=window", "--clock=real"}) {
+    SCOPED_TRACE(asked);
+    TempFolder folder;
+    RunResult r = run_program(built_program("zmview"), {asked}, folder.path(""),
+                              viewer_environment(folder, proxy.variable()), END_SECONDS);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(one_line(r.err)) << r.err;
+    EXPECT_EQ(r.err.rfind("zmview: ", 0), 0u) << r.err;
+    EXPECT_FALSE(file_exists(folder.path("cfg/zmview/ZMVIEW.CFG")));
+  }
+  TempFolder folder;
+  BackgroundProcess viewer;
+  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window"},
+                           viewer_environment(folder, proxy.variable()), folder.path("output")));
+  ASSERT_TRUE(wait_until([&] { return proxy.connections() > 0; }, START_SECONDS));
+  viewer.signal(SIGTERM);
+  EXPECT_NE(viewer.wait(1), -1) << "still asking the display a second after the signal";
+}
+
 }  // namespace
