@@ -1,7 +1,7 @@
 // The screen in an SDL window: the display picture at 4:3 (sharp bilinear
 // by default), letterboxed in a resizable window no smaller than 640 x 480;
 // Alt+Enter for full screen; key presses as PC keystrokes; closing the
-// window switches the machine off.
+// window is the user's Esc until the program ends (see begin_closing).
 #include "platform/host/window_backend.h"
 
 #include <SDL.h>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/devices/keyboard.h"
 #include "platform/devices/vga.h"
 #include "platform/host/backend.h"
 #include "platform/host/film_watch.h"
@@ -38,6 +39,9 @@ constexpr int PERCENT = 100;
 constexpr int64_t NS_PER_MILLISECOND = 1000 * 1000;
 // How long the title says a screenshot was saved.
 constexpr int64_t NOTICE_NS = 2000 * NS_PER_MILLISECOND;
+// How long a closed window's Esc keys may take to end the program before
+// the machine is switched off instead (a film that turns the keys off).
+constexpr int64_t CLOSE_GRACE_NS = 2000 * NS_PER_MILLISECOND;
 constexpr char TITLE_SEPARATOR[] = " - ";
 
 struct PresentWatch {
@@ -68,6 +72,9 @@ class WindowBackend final : public DisplayBackend {
   ~WindowBackend() override { shutdown(); }
 
   bool open(std::string* error) {
+    // Closing the last window is ours to handle, not a request to quit: SDL
+    // then sends a quit only for the signals it catches.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!window_video_start(error)) return false;
     video_started_ = true;
     bool gpu = window_gpu_wanted();
@@ -109,17 +116,18 @@ class WindowBackend final : public DisplayBackend {
         case SDL_QUIT:
           machine_power_off();
         case SDL_WINDOWEVENT:
-          if (event.window.event == SDL_WINDOWEVENT_CLOSE) machine_power_off();
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) begin_closing();
           if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keep_minimum_size();
           repaint = true;  // exposed, resized, shown: the picture must be redrawn
           break;
         case SDL_KEYDOWN:
-          key_down(event.key);
+          if (!closing_) key_down(event.key);
           break;
         default:
           break;
       }
     }
+    if (closing_) press_esc_for_closing();
     bool changed = watch_.take_new_picture();
     if (changed) vga_render(*frame_);
     if (changed || repaint) {
@@ -135,10 +143,11 @@ class WindowBackend final : public DisplayBackend {
 
   bool waits_for_input() const override { return window_ != nullptr; }
   bool nothing_to_show() override {
-    return !watch_.has_new_picture() && wanted_title() == shown_title_;
+    return !closing_ && !watch_.has_new_picture() && wanted_title() == shown_title_;
   }
 
   bool wait_for_input(int64_t until_ns) override {
+    if (closing_) return true;
     // The title's notice ends by itself: that is a wake-up of ours.
     if (notice_until_ != 0 && notice_until_ < until_ns) until_ns = notice_until_;
     return input_wait_.wait(until_ns);
@@ -170,6 +179,21 @@ class WindowBackend final : public DisplayBackend {
       return;
     }
     pc_deliver(pc_keystroke(pc, modifiers));
+  }
+
+  // The window goes at once; the program is left as by the user's Esc: at
+  // the browser Esc saves the settings and quits, in a film it ends the
+  // film first. Each Esc is typed once the one before has been taken.
+  void begin_closing() {
+    if (closing_) return;
+    closing_ = true;
+    close_deadline_ = host_monotonic_ns() + CLOSE_GRACE_NS;
+    SDL_HideWindow(window_);
+  }
+
+  void press_esc_for_closing() {
+    if (host_monotonic_ns() >= close_deadline_) machine_power_off();
+    if (keyboard_buffered() == 0) pc_deliver(pc_keystroke(PcKey::ESC, 0));
   }
 
   // Without a window manager nobody enforces the minimum but us.
@@ -280,6 +304,8 @@ class WindowBackend final : public DisplayBackend {
   PictureWatch watch_;
   WindowInputWait input_wait_;
   bool full_screen_ = false;
+  bool closing_ = false;
+  int64_t close_deadline_ = 0;
   SDL_Rect windowed_{};  // where the window was before full screen
 };
 

@@ -180,14 +180,33 @@ class WindowBackendOnDisplay : public ::testing::Test {
   std::unique_ptr<DisplayBackend> backend_;
 };
 
-TEST_F(WindowBackendOnDisplay, ClosingTheWindowSwitchesTheMachineOff) {
+// Closed, the window goes and types Esc, one at a time, whatever else is
+// typed; a quit (a signal SDL caught) still switches the machine off.
+TEST_F(WindowBackendOnDisplay, ClosingTheWindowTypesEscUntilTheProgramEnds) {
   ASSERT_NE(window(), nullptr);
   EXPECT_TRUE(backend_->interactive());
+  keyboard_reset();
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
   e.window.event = SDL_WINDOWEVENT_CLOSE;
   e.window.windowID = SDL_GetWindowID(window());
   SDL_PushEvent(&e);
+  backend_->pump();
+  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_HIDDEN, 0u);
+  constexpr uint16_t ESC_KEYSTROKE = 0x011B;
+  ASSERT_EQ(keyboard_buffered(), 1);
+  EXPECT_EQ(keyboard_peek(), ESC_KEYSTROKE);
+  push_key(SDLK_RETURN, 0);
+  backend_->pump();
+  ASSERT_EQ(keyboard_buffered(), 1);
+  EXPECT_EQ(keyboard_pop(), ESC_KEYSTROKE);
+  backend_->pump();
+  ASSERT_EQ(keyboard_buffered(), 1);
+  EXPECT_EQ(keyboard_pop(), ESC_KEYSTROKE);
+  EXPECT_FALSE(backend_->nothing_to_show()) << "the pump must go on typing";
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
   EXPECT_THROW(backend_->pump(), MachinePowerOff);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/e2e/window_probe.h"
 
+#include <X11/Xlib.h>
 #include <png.h>
 
 #include <algorithm>
@@ -117,6 +118,22 @@ bool WindowProbe::resize(int width, int height) const {
              .run("xdotool",
                   {"windowsize", "--sync", id_, std::to_string(width), std::to_string(height)})
              .status == 0;
+}
+
+bool WindowProbe::close() const {
+  Display* x = XOpenDisplay(display_.name().c_str());
+  if (x == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(id_);
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  bool sent = XSendEvent(x, event.xclient.window, False, NoEventMask, &event) != 0;
+  XSync(x, False);
+  XCloseDisplay(x);
+  return sent;
 }
 
 bool WindowProbe::kill_client() const {

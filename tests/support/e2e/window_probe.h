@@ -65,6 +65,8 @@ class WindowProbe {
   // Keys by xdotool's names, typed into the window after focusing it.
   void keys(const std::string& names) const;
   bool resize(int width, int height) const;
+  // Asks the window to close, as a window manager's close button does.
+  bool close() const;
   // The server drops the window's client, as xkill does.
   bool kill_client() const;
   bool move(int x, int y) const;
