@@ -28,6 +28,10 @@ class DisplayBackend {
     host_sleep_until(until_ns);
     return false;
   }
+  // A fact of the start the user should see where they look (no audio
+  // device): the window shows it on its title for a while; the others say
+  // it on standard error (see platform_main).
+  virtual void notice(const std::string&) {}
   // Leaves the host as it was found (terminal modes, window closed).
   virtual void shutdown() = 0;
 };

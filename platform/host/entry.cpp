@@ -285,6 +285,7 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
     g_host.backend->shutdown();
     return refuse(info, error);
   }
+  if (!warning.empty()) g_host.backend->notice(warning);
   // A terminal shows the line once it has been given back.
   if (!warning.empty() && kind != DisplayKind::TERMINAL) {
     std::fprintf(stderr, "%s: %s\n", info.host_name, warning.c_str());

@@ -37,8 +37,9 @@ namespace {
 
 constexpr int PERCENT = 100;
 constexpr int64_t NS_PER_MILLISECOND = 1000 * 1000;
-// How long the title says a screenshot was saved.
+// How long the title says a screenshot was saved, and a fact of the start.
 constexpr int64_t NOTICE_NS = 2000 * NS_PER_MILLISECOND;
+constexpr int64_t START_NOTICE_NS = 5000 * NS_PER_MILLISECOND;
 // How long a closed window's Esc keys may take to end the program before
 // the machine is switched off instead (a film that turns the keys off).
 constexpr int64_t CLOSE_GRACE_NS = 2000 * NS_PER_MILLISECOND;
@@ -153,6 +154,10 @@ class WindowBackend final : public DisplayBackend {
     return input_wait_.wait(until_ns);
   }
 
+  void notice(const std::string& text) override {
+    show_notice(title_ + ": " + text, START_NOTICE_NS);
+  }
+
   void shutdown() override {
     if (window_ != nullptr) remember_placement();
     presenter_.reset();
@@ -256,9 +261,14 @@ class WindowBackend final : public DisplayBackend {
     int error = encoded ? save_screenshot(user_screenshot_folder(), film_playing(),
                                           local_time_now(), png, saved)
                         : EIO;
-    notice_ = error == 0 ? "Saved " + saved
-                         : std::string("Screenshot not saved: ") + std::strerror(error);
-    notice_until_ = host_monotonic_ns() + NOTICE_NS;
+    show_notice(error == 0 ? "Saved " + saved
+                           : std::string("Screenshot not saved: ") + std::strerror(error),
+                NOTICE_NS);
+  }
+
+  void show_notice(std::string text, int64_t for_ns) {
+    notice_ = std::move(text);
+    notice_until_ = host_monotonic_ns() + for_ns;
   }
 
   std::string wanted_title() {

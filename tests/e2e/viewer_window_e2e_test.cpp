@@ -105,4 +105,32 @@ TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
   EXPECT_EQ(read_text(folder.path("cfg/zmview/ZMVIEW.CFG")).size(), 31u);
 }
 
+// Without an audio device the window's title says so, once, for a while;
+// standard error has the same line.
+TEST(ViewerWindowEndToEnd, WithoutAnAudioDeviceTheTitleSaysSoOnce) {
+  std::string missing;
+  if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
+  if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+  TempFolder x_files, folder;
+  XvfbDisplay display(x_files);
+  ASSERT_TRUE(display.start());
+  BackgroundProcess viewer;
+  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window"},
+                           {display.variable(), "XDG_CONFIG_HOME=" + folder.path("cfg"),
+                            "SDL_AUDIODRIVER=no-such-driver", "ASAN_OPTIONS=detect_leaks=0"},
+                           folder.path("output")));
+  WindowProbe window(display);
+  ASSERT_TRUE(window.find("zmview.*", START_SECONDS)) << read_text(folder.path("output"));
+  const std::string said = "zmview: no audio device";
+  EXPECT_TRUE(wait_until([&] { return window.title().rfind(said, 0) == 0; }, STEP_SECONDS))
+      << window.title();
+  EXPECT_TRUE(wait_until([&] { return window.title() == "zmview"; }, STEP_SECONDS))
+      << window.title();
+  window.keys("Escape");
+  EXPECT_EQ(viewer.wait(STEP_SECONDS), 0);
+  std::vector<std::string> lines = read_lines(folder.path("output"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];
+}
+
 }  // namespace
