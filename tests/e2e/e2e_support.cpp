@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/format/animation_format.h"
+
 std::string built_program(const std::string& name) {
   const char* build = std::getenv("ZM_BUILD_DIR");
   return std::string(build != nullptr ? build : ".") + "/" + name;
@@ -93,4 +95,12 @@ int pixels_differing(const RgbImage& image, const Screen13& screen, const zmw::B
     }
   }
   return differing;
+}
+
+zmw::AnimationV3 endless_film(bool keys_off) {
+  zmw::AnimationV3 a;
+  a.pictures = {zmw::solid_picture(64, 64, 4), zmw::solid_picture(64, 64, 2)};
+  a.frames = {0, 1};
+  if (keys_off) a.frames.insert(a.frames.begin(), CMD_KEYS_OFF);
+  return a;
 }

@@ -31,6 +31,10 @@ uint32_t palette_rgb(const zmw::Bytes& palette, uint8_t index);
 // The "r g b" lines of a dump-dac of `palette`.
 std::string dac_lines(const zmw::Bytes& palette);
 
+// Two pictures in turn for ever; with `keys_off` the film ignores its keys
+// as well, so only the host can end it.
+zmw::AnimationV3 endless_film(bool keys_off);
+
 // A 320 x 200 screen of colour indices that pictures are drawn onto centred,
 // as an animation starts (nothing moved or placed yet).
 struct Screen13 {

@@ -15,12 +15,8 @@ namespace {
 constexpr double STEP_SECONDS = 10;
 constexpr double START_SECONDS = 20;
 
-// Keys off, then two pictures in turn for ever.
 void write_endless_film(const TempFolder& folder) {
-  zmw::AnimationV3 a;
-  a.pictures = {zmw::solid_picture(64, 64, 4), zmw::solid_picture(64, 64, 2)};
-  a.frames = {CMD_KEYS_OFF, 0, 1};
-  write_file(folder.path("ENDLESS.ZM"), zmw::write_v3(a));
+  write_file(folder.path("ENDLESS.ZM"), zmw::write_v3(endless_film(true)));
 }
 
 TEST(PowerOff, TheTerminalsWaysOutEndAFilmWithTheKeysOff) {

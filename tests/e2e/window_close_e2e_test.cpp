@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/format/animation_format.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
@@ -17,22 +16,14 @@ constexpr double END_SECONDS = 10;
 
 enum class Ending { ESC, CLOSE, CTRL_F9 };
 
-zmw::AnimationV3 looping_film(bool keys) {
-  zmw::AnimationV3 a;
-  a.pictures = {zmw::solid_picture(64, 64, 4), zmw::solid_picture(64, 64, 2)};
-  a.frames = {0, 1};
-  if (!keys) a.frames.insert(a.frames.begin(), CMD_KEYS_OFF);
-  return a;
-}
-
 class ClosedWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string missing;
     if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
     if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
-    write_file(films_.path("FILM.ZM"), zmw::write_v3(looping_film(true)));
-    write_file(films_.path("ENDLESS.ZM"), zmw::write_v3(looping_film(false)));
+    write_file(films_.path("FILM.ZM"), zmw::write_v3(endless_film(false)));
+    write_file(films_.path("ENDLESS.ZM"), zmw::write_v3(endless_film(true)));
     ASSERT_TRUE(display_.start());
   }
 
@@ -88,26 +79,28 @@ class ClosedWindow : public ::testing::Test {
   XvfbDisplay display_{x_files_};
 };
 
-TEST_F(ClosedWindow, AtTheBrowserSavesTheSettingsAsEscDoes) {
-  Run esc = run("", "F4", Ending::ESC);
-  ASSERT_EQ(esc.status, 0) << esc.output;
-  ASSERT_EQ(esc.settings.size(), 31u);
-  Run closed = run("", "F4", Ending::CLOSE);
-  EXPECT_EQ(closed.status, 0) << closed.output;
-  EXPECT_EQ(closed.settings, esc.settings) << "the language chosen with F4 is kept";
-  EXPECT_EQ(closed.output, "");
-  Run switched_off = run("", "F4", Ending::CTRL_F9);
-  EXPECT_EQ(switched_off.status, 0) << switched_off.output;
-  EXPECT_EQ(switched_off.settings, "") << "Ctrl+F9 saves nothing";
+// At the browser after F4 (the language chosen is kept), and in a film.
+TEST_F(ClosedWindow, SavesTheSettingsAndQuitsAsEscDoes) {
+  const struct {
+    const char* film;
+    const char* keys;
+  } cases[] = {{"", "F4"}, {"FILM.ZM", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.film);
+    Run esc = run(c.film, c.keys, Ending::ESC);
+    ASSERT_EQ(esc.status, 0) << esc.output;
+    ASSERT_EQ(esc.settings.size(), 31u);
+    Run closed = run(c.film, c.keys, Ending::CLOSE);
+    EXPECT_EQ(closed.status, 0) << closed.output;
+    EXPECT_EQ(closed.settings, esc.settings);
+    EXPECT_EQ(closed.output, "");
+  }
 }
 
-TEST_F(ClosedWindow, InAFilmEndsTheFilmAndQuitsAsEscDoes) {
-  Run esc = run("FILM.ZM", "", Ending::ESC);
-  ASSERT_EQ(esc.status, 0) << esc.output;
-  ASSERT_EQ(esc.settings.size(), 31u);
-  Run closed = run("FILM.ZM", "", Ending::CLOSE);
-  EXPECT_EQ(closed.status, 0) << closed.output;
-  EXPECT_EQ(closed.settings, esc.settings);
+TEST_F(ClosedWindow, CtrlF9SavesNothing) {
+  Run switched_off = run("", "F4", Ending::CTRL_F9);
+  EXPECT_EQ(switched_off.status, 0) << switched_off.output;
+  EXPECT_EQ(switched_off.settings, "");
 }
 
 TEST_F(ClosedWindow, AFilmThatIgnoresItsKeysIsSwitchedOff) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/format/animation_format.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/e2e/display_proxy.h"
 #include "tests/support/sound_analysis.h"
@@ -22,12 +21,8 @@ constexpr double START_SECONDS = 20;
 constexpr double END_SECONDS = 5;
 constexpr uint32_t WAV_RATE = 48000;
 
-// Keys off, then two pictures in turn for ever: only the host ends it.
 void write_endless_film(const TempFolder& folder) {
-  zmw::AnimationV3 a;
-  a.pictures = {zmw::solid_picture(64, 64, 4), zmw::solid_picture(64, 64, 2)};
-  a.frames = {CMD_KEYS_OFF, 0, 1};
-  write_file(folder.path("ENDLESS.ZM"), zmw::write_v3(a));
+  write_file(folder.path("ENDLESS.ZM"), zmw::write_v3(endless_film(true)));
 }
 
 std::vector<std::string> viewer_environment(const TempFolder& folder, const std::string& display) {
