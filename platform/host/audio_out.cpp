@@ -63,6 +63,10 @@ struct AudioOut {
   // blocks, so one reading says little about where the queue stands.
   double queue_average = QUEUE_TARGET;
   bool playing = false;
+  // Recordings whose size limit has been said, and what is still to say.
+  bool wav_full_said = false;
+  bool dsp_full_said = false;
+  std::string notice;
   AudioOutStats stats;
 };
 std::unique_ptr<AudioOut> g_out;
@@ -77,6 +81,21 @@ void speaker_edge(void* context, SpeakerEdge edge) {
 }
 
 bool mixing(const AudioOut& out) { return out.device || out.wav || out.sink != nullptr; }
+
+void add_line(std::string& lines, const std::string& line) {
+  if (!line.empty()) lines += (lines.empty() ? "" : "\n") + line;
+}
+
+void note_full_recordings(AudioOut& out) {
+  if (out.wav && out.wav->full() && !out.wav_full_said) {
+    out.wav_full_said = true;
+    add_line(out.notice, "the audio file is full: the rest of the sound is left out");
+  }
+  if (out.dsp_file && out.dsp_file->full() && !out.dsp_full_said) {
+    out.dsp_full_said = true;
+    add_line(out.notice, "the DSP's sample file is full: the rest of its samples are left out");
+  }
+}
 
 // What the DAC puts out goes to the raw file; what the DSP speaker lets
 // through is heard, a sample held until the next as the DAC holds it.
@@ -94,6 +113,7 @@ void dsp_samples(void* context, const DspSample* samples, size_t count) {
     float level = s.heard ? (static_cast<float>(s.value) - DSP_MID_LEVEL) / DSP_MID_LEVEL : 0.0f;
     out->mixer.set_level(out->dsp, s.time, level);
   }
+  note_full_recordings(*out);
 }
 
 // Everything sounded up to the present, to the device and the files.
@@ -104,6 +124,7 @@ void render_to_now(AudioOut& out) {
   out.samples.clear();
   out.mixer.render(clock_now(), out.samples);
   if (out.wav) out.wav->append(out.samples.data(), out.samples.size());
+  note_full_recordings(out);
   if (out.sink != nullptr && !out.samples.empty())
     out.sink(out.sink_context, out.samples.data(), out.samples.size());
   if (out.device) {
@@ -176,11 +197,15 @@ bool audio_out_start(const AudioOutOptions& options, std::string& error, std::st
   out->sink_context = options.sink_context;
   if (!options.wav_path.empty()) {
     out->wav = std::make_unique<WavFile>();
-    if (!out->wav->open(options.wav_path, WAV_FORMAT, error)) return false;
+    uint32_t limit = options.file_limit_bytes == 0 || options.file_limit_bytes > WAV_MAX_DATA_BYTES
+                         ? WAV_MAX_DATA_BYTES
+                         : static_cast<uint32_t>(options.file_limit_bytes);
+    if (!out->wav->open(options.wav_path, WAV_FORMAT, error, limit)) return false;
   }
   if (!options.dsp_path.empty()) {
     out->dsp_file = std::make_unique<DspOutFile>();
-    if (!out->dsp_file->open(options.dsp_path, error)) return false;
+    uint64_t limit = options.file_limit_bytes == 0 ? DSP_OUT_MAX_BYTES : options.file_limit_bytes;
+    if (!out->dsp_file->open(options.dsp_path, error, limit)) return false;
   }
   if (options.device) {
     out->device = std::make_unique<AudioDevice>();
@@ -211,19 +236,25 @@ AudioOutStats audio_out_stats() {
   return stats;
 }
 
+std::string audio_out_take_notice() {
+  if (!g_out) return "";
+  std::string notice = std::move(g_out->notice);
+  g_out->notice.clear();
+  return notice;
+}
+
 bool audio_out_stop(std::string& error) {
   if (!g_out) return true;
   std::unique_ptr<AudioOut> out = std::move(g_out);
   render_to_now(*out);
   detach(*out);
-  bool ok = true;
-  if (out->wav) {
-    if (!out->wav->finish(error))
-      ok = false;
-    else if (out->wav->full())
-      error = "the audio file is full: its end is left out";
-  }
-  if (out->dsp_file && !out->dsp_file->finish(error)) ok = false;
+  bool ok = !out->wav_full_said && !out->dsp_full_said;
+  std::string wav_failure, dsp_failure;
+  if (out->wav && !out->wav->finish(wav_failure)) ok = false;
+  if (out->dsp_file && !out->dsp_file->finish(dsp_failure)) ok = false;
+  error = out->notice;
+  add_line(error, wav_failure);
+  add_line(error, dsp_failure);
   if (out->device) out->device->drain_and_close(DRAIN_MS);
   return ok;
 }

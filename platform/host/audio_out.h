@@ -20,6 +20,9 @@ struct AudioOutOptions {
   bool device = false;
   std::string wav_path;  // empty: no file
   std::string dsp_path;  // every DSP sample, raw; empty: no file
+  // Each file's size limit, in bytes after any header: 0 for 4 GB, as much
+  // as a WAV file holds.
+  uint64_t file_limit_bytes = 0;
   AudioSampleSink sink = nullptr;
   void* sink_context = nullptr;
   // The card heard through an analog output stage (a low-pass at its DAC's
@@ -42,6 +45,12 @@ struct AudioOutStats {
 };
 AudioOutStats audio_out_stats();
 
+// A recording that has just reached its size limit (an endless film in
+// simulated time gets there in a minute): one line to say so, once; else "".
+std::string audio_out_take_notice();
+
 // Switching off: the sound up to the present written out and the files
-// put in place (false with `error` when that failed), the device closed.
+// put in place, the device closed. False when a recording is not there
+// whole: `error` says why, a line a reason, unless a notice has said so
+// already.
 bool audio_out_stop(std::string& error);

@@ -11,7 +11,7 @@ std::string reason_of(const std::string& path, int error) {
 }
 }  // namespace
 
-bool DspOutFile::open(const std::string& path, std::string& error) {
+bool DspOutFile::open(const std::string& path, std::string& error, uint64_t max_bytes) {
   size_t slash = path.rfind('/');
   std::string folder_path = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -31,11 +31,19 @@ bool DspOutFile::open(const std::string& path, std::string& error) {
   path_ = path;
   buffer_.clear();
   open_ = true;
+  max_bytes_ = max_bytes;
+  bytes_ = 0;
+  full_ = false;
   return true;
 }
 
 void DspOutFile::append(uint8_t value) {
   if (!open_) return;
+  if (bytes_ == max_bytes_) {
+    full_ = true;
+    return;
+  }
+  ++bytes_;
   buffer_.push_back(value);
   if (buffer_.size() >= FLUSH_BYTES) flush();
 }

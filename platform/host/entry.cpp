@@ -21,6 +21,7 @@
 #include "platform/host/frame_pump.h"
 #include "platform/host/mic_input.h"
 #include "platform/host/options.h"
+#include "platform/host/os/host_stop_signals.h"
 #include "platform/host/program_help.h"
 #include "platform/host/run_abandon.h"
 #include "platform/host/script.h"
@@ -37,14 +38,41 @@ constexpr const char* VERSION = ZM_PROJECT_VERSION;
 constexpr int EXIT_USAGE = 2;
 // The exit status when the display cannot show the screen.
 constexpr int EXIT_NO_DISPLAY = 1;
+// The exit status when an output asked for (a recording, a script's dump)
+// was not made whole.
+constexpr int EXIT_OUTPUT_FAILED = 1;
 
 struct HostState {
   std::unique_ptr<DisplayBackend> backend;
   const char* program_name = "";
   bool has_script = false;
   timespec host_start{};
+  // While the terminal shows the screen, lines for the user wait for it to
+  // be given back.
+  bool terminal_shown = false;
+  std::vector<std::string> told_later;
 };
 HostState g_host;
+
+void print_lines(const std::string& lines) {
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    std::fprintf(stderr, "%s: %.*s\n", g_host.program_name, static_cast<int>(end - start),
+                 lines.data() + start);
+    start = end + 1;
+  }
+}
+
+// Lines for the user on standard error, where they are seen.
+void tell(const std::string& lines) {
+  if (lines.empty()) return;
+  if (g_host.terminal_shown)
+    g_host.told_later.push_back(lines);
+  else
+    print_lines(lines);
+}
 
 bool input_exhausted() {
   bool interactive = g_host.backend != nullptr && g_host.backend->interactive();
@@ -64,6 +92,9 @@ void hold_simulated_time_to_host() {
 }
 
 void pump(void*) {
+  // A signal that asks us to end switches the machine off, as the key does.
+  if (host_stop_signal() != 0) machine_power_off();
+  tell(audio_out_take_notice());
   if (g_host.backend == nullptr) return;
   g_host.backend->pump();
   hold_simulated_time_to_host();
@@ -202,6 +233,8 @@ void host_abandon_run(const char* reason) {
 }
 
 int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain program_main) {
+  // Before any display starts: SDL then leaves these signals to us.
+  host_stop_signals_catch();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const char* inherited_env = std::getenv("ZM_MACHINE");
   // Read once and dropped, so only a program started through DOS has it.
@@ -286,11 +319,8 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
     return refuse(info, error);
   }
   if (!warning.empty()) g_host.backend->notice(warning);
-  // A terminal shows the line once it has been given back.
-  if (!warning.empty() && kind != DisplayKind::TERMINAL) {
-    std::fprintf(stderr, "%s: %s\n", info.host_name, warning.c_str());
-    warning.clear();
-  }
+  g_host.terminal_shown = kind == DisplayKind::TERMINAL;
+  tell(warning);
 
   keyboard_set_exhausted_query(input_exhausted);
   dos_set_child_wait_hook(pump_while_child_runs);
@@ -331,12 +361,18 @@ int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain pr
   }
   std::fflush(stdout);
   std::string audio_error;
-  if (!audio_out_stop(audio_error) || !audio_error.empty())
-    std::fprintf(stderr, "%s: %s\n", info.host_name, audio_error.c_str());
+  const bool recorded = audio_out_stop(audio_error);
+  const bool dumped = !script_dump_failed();
   frame_pump_stop();
   g_host.backend->shutdown();
   g_host.backend.reset();
-  if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", info.host_name, warning.c_str());
+  g_host.terminal_shown = false;
+  for (const std::string& lines : g_host.told_later) print_lines(lines);
+  print_lines(audio_error);
+  // What was asked for and not made is a failure, whatever the program did.
+  if ((!recorded || !dumped) && status == 0) status = EXIT_OUTPUT_FAILED;
   script_reset();
+  std::fflush(nullptr);
+  if (int signal_number = host_stop_signal(); signal_number != 0) host_end_by_signal(signal_number);
   return status;
 }

@@ -147,6 +147,7 @@ struct ScriptRunner {
   size_t key_index = 0;
   bool running = false;
   bool finished = false;
+  bool dump_failed = false;
   EventId event = 0;
   const char* program_name = "";
 };
@@ -192,7 +193,10 @@ void step(void*, Nanos due) {
                   : cmd.op == ScriptOp::DUMP_ATTR ? dump_attr(cmd.path)
                   : cmd.op == ScriptOp::DUMP_PNG  ? dump_png(cmd.path)
                                                   : dump_dac(cmd.path);
-        if (!ok) report_dump_failure(cmd.path);
+        if (!ok) {
+          report_dump_failure(cmd.path);
+          g_script.dump_failed = true;
+        }
         ++g_script.next;
         break;
       }
@@ -244,6 +248,8 @@ void script_start(const Script& script, const char* program_name) {
 }
 
 bool script_finished() { return !g_script.running || g_script.finished; }
+
+bool script_dump_failed() { return g_script.dump_failed; }
 
 void script_reset() {
   if (g_script.event != 0) clock_cancel(g_script.event);

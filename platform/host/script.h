@@ -36,4 +36,6 @@ bool script_key_for_char(char c, ScriptKey& key);
 // line written to standard error when a dump cannot be written.
 void script_start(const Script& script, const char* program_name);
 bool script_finished();
+// A dump of this run could not be written.
+bool script_dump_failed();
 void script_reset();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/devices/vga.h"
+#include "platform/host/os/host_stop_signals.h"
 #include "platform/host/terminal_pictures.h"
 #include "platform/host/terminal_screen.h"
 #include "platform/machine/memory.h"
@@ -100,6 +101,7 @@ void terminal_install_handlers() {
   sigemptyset(&stop_action.sa_mask);
   sigaction(SIGTSTP, &stop_action, &g_terminal.previous_stop);
   g_terminal.previous_terminate = std::set_terminate(on_terminate);
+  host_stop_signals_undo_at_abrupt_end(terminal_restore);
   if (!g_terminal.atexit_registered) {
     std::atexit(terminal_restore);
     g_terminal.atexit_registered = true;

@@ -11,8 +11,9 @@
 #include <exception>
 #include <string>
 
-inline constexpr int RESTORING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                            SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+// The signals that ask us to end are the stop signals' (host_stop_signals.h):
+// the terminal is put back on the way out, or by them when the end is abrupt.
+inline constexpr int RESTORING_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 constexpr int SIGNAL_COUNT = sizeof RESTORING_SIGNALS / sizeof RESTORING_SIGNALS[0];
 
 // What must be undone; plain data, since a signal handler reads it.

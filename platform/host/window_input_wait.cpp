@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/host/os/host_clock.h"
+#include "platform/host/os/host_stop_signals.h"
 
 namespace {
 constexpr int64_t NS_PER_MILLISECOND = 1000 * 1000;
@@ -39,16 +40,17 @@ bool WindowInputWait::wait_on_connection(int64_t until_ns) const {
   // Events read off the connection earlier (while a picture was sent) wait
   // in the library, where no poll sees them.
   if (XEventsQueued(display, QueuedAfterReading) > 0) return true;
-  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  // A signal that asks us to end wakes the wait as input does.
+  pollfd waited[] = {{ConnectionNumber(display), POLLIN, 0},
+                     {host_stop_signal_wake_fd(), POLLIN, 0}};
   for (;;) {
     int64_t left = until_ns - host_monotonic_ns();
     if (left <= 0) return false;
     timespec timeout{static_cast<time_t>(left / NS_PER_SECOND),
                      static_cast<long>(left % NS_PER_SECOND)};
-    int ready = ppoll(&connection, 1, &timeout, nullptr);
+    int ready = ppoll(waited, 2, &timeout, nullptr);
     if (ready > 0) return true;
     if (ready == 0) return false;
-    // A signal is SDL's to turn into an event (a request to quit).
     if (errno == EINTR) return true;
     // A failing poll is slept through rather than spun on.
     host_sleep_until(until_ns);
@@ -62,6 +64,7 @@ bool WindowInputWait::wait_on_connection(int64_t until_ns) const {
 bool WindowInputWait::wait_through_sdl(int64_t until_ns) const {
   // SDL waits in whole milliseconds: the last of them is slept exactly.
   for (;;) {
+    if (host_stop_signal() != 0) return true;
     int64_t left = until_ns - host_monotonic_ns();
     if (left <= 2 * NS_PER_MILLISECOND) {
       host_sleep_until(until_ns);

@@ -1,5 +1,6 @@
 #include "programs/export/export_main.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "common/format/animation_format.h"
 #include "platform/audio/wav_format.h"
+#include "platform/host/os/host_stop_signals.h"
 #include "programs/export/block_scale.h"
 #include "programs/export/export_options.h"
 #include "programs/export/film_chain.h"
@@ -430,10 +432,11 @@ int run_export(const ExportOptions& o) {
   }
   out->set_progress(&progress);
   FilmRunResult result = run_film(run, *out);
-  if (int signal_number = export_interrupted(); signal_number != 0) {
+  // Stopped by a signal: no part of a film is left under the name.
+  if (int signal_number = host_stop_signal(); signal_number != 0) {
     out.reset();
     folder.remove();
-    end_by_signal(signal_number);
+    host_end_by_signal(signal_number);
   }
   if (!result.shown) return failed(o.film + ": nothing was shown");
   if (!out->end(result, error)) return failed(error);
@@ -441,6 +444,11 @@ int run_export(const ExportOptions& o) {
     const double seconds = o.duration_s ? *o.duration_s : EXPORT_DURATION_DEFAULT_S;
     std::fprintf(stderr, "zm-export: %s: cut at %g s by %s; the film goes on\n", o.film.c_str(),
                  seconds, o.duration_s ? "--duration" : "the default --duration");
+  }
+  // One that came while the file was finished finds it whole.
+  if (int signal_number = host_stop_signal(); signal_number != 0) {
+    folder.remove();
+    host_end_by_signal(signal_number);
   }
   return 0;
 }
@@ -459,6 +467,7 @@ int export_main(int argc, char** argv) {
     std::printf("zm-export %s\n", VERSION);
     return 0;
   }
-  install_export_signal_cleanup();
+  // A broken pipe ends an export the same way as an interrupt.
+  host_stop_signals_catch({SIGPIPE});
   return run_export(o);
 }

@@ -18,6 +18,7 @@
 #include "platform/host/audio_out.h"
 #include "platform/host/boot.h"
 #include "platform/host/frame_pump.h"
+#include "platform/host/os/host_stop_signals.h"
 #include "platform/host/picture_watch.h"
 #include "platform/machine/delay.h"
 #include "platform/machine/memory.h"
@@ -67,7 +68,7 @@ void on_cut(void* context, Nanos due) {
 
 void on_frame(void* context) {
   auto* run = static_cast<Run*>(context);
-  if (export_interrupted() != 0 || !run->observer->keep_going()) {
+  if (host_stop_signal() != 0 || !run->observer->keep_going()) {
     run->result.stopped = true;
     finish(*run, clock_now(), true);
     machine_power_off();

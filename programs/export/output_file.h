@@ -26,13 +26,5 @@ class OutputFile {
 
  private:
   HostReplacement file_;
-  std::string path_, temporary_;
+  std::string path_;
 };
-
-// Interrupt, hang-up and termination remove every temporary still open at
-// once and are remembered, so the export stops at its next look, cleans up
-// and ends by the same signal.
-void install_export_signal_cleanup();
-// The signal that asked the export to stop, or 0.
-int export_interrupted();
-[[noreturn]] void end_by_signal(int number);

@@ -104,7 +104,8 @@ TEST_F(ViewerRun, ADumpThatCannotBeWrittenIsReportedAndTheScriptGoesOn) {
              "wait 500\ndump-text no/such/folder/a.txt\ndump-png no/such/b.png\n"
              "dump-text shown.txt\nkey ESC\n");
   RunResult r = run({"--display=none", "--script=dumps.txt"});
-  EXPECT_EQ(r.status, 0);
+  // The run goes on to its end, and says at the end that it failed.
+  EXPECT_EQ(r.status, 1);
   std::vector<std::string> lines = lines_of(r.err);
   ASSERT_EQ(lines.size(), 2u) << r.err;
   EXPECT_NE(lines[0].find("no/such/folder/a.txt"), std::string::npos) << lines[0];

@@ -202,3 +202,34 @@ TEST(DspOut, AFileOnlyTakesItsNameWhenComplete) {
   EXPECT_EQ(read_bytes(target), std::string(10, '\x80'));
   EXPECT_EQ(read_bytes(other), "keep me");
 }
+
+TEST(DspOut, ARecordingThatReachesItsLimitIsSaidOnceAndEndsThere) {
+  constexpr uint64_t LIMIT = 6000;
+  TestMachine m(card_present());
+  AudioOutOptions options;
+  options.wav_path = m.host_path("heard.wav");
+  options.dsp_path = m.host_path("dac.raw");
+  options.file_limit_bytes = LIMIT;
+  std::string error, warning;
+  ASSERT_TRUE(audio_out_start(options, error, warning)) << error;
+  reset_dsp();
+  dsp(0x40);
+  dsp(TC_8000);
+  square_wave(4000);
+  play(0x14, 4000);  // half a second: 4000 samples, then 48 kHz of 16-bit sound
+  std::vector<std::string> notices;
+  for (int i = 0; i < 3; ++i) {
+    play(0x14, 4000);
+    if (std::string n = audio_out_take_notice(); !n.empty()) notices.push_back(n);
+  }
+  ASSERT_EQ(notices.size(), 1u) << "said once, as it happens";
+  EXPECT_NE(notices[0].find("audio file is full"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("sample file is full"), std::string::npos) << notices[0];
+  // Not the whole sound: a failure, said already.
+  EXPECT_FALSE(audio_out_stop(error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(read_bytes(options.dsp_path).size(), LIMIT);
+  WavData wav;
+  ASSERT_TRUE(parse_wav(read_bytes(options.wav_path), wav));
+  EXPECT_EQ(wav.data_size, LIMIT);
+}

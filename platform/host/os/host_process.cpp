@@ -9,7 +9,9 @@
 
 #include <cerrno>
 
+#include "platform/host/os/host_clock.h"
 #include "platform/host/os/host_environment.h"
+#include "platform/host/os/host_stop_signals.h"
 
 namespace {
 constexpr const char* SYSTEM_SHELL = "/bin/sh";
@@ -17,6 +19,7 @@ constexpr const char* SYSTEM_SHELL = "/bin/sh";
 constexpr int EXEC_FAILED_STATUS = 127;
 // How often a waiting caller is called back: once a frame of a 70 Hz display.
 constexpr long WAIT_STEP_NS = 1000000000L / 70;
+constexpr int64_t CHILD_END_GRACE_NS = 1000000000LL;
 
 HostStartError start_error(int error) {
   switch (error) {
@@ -76,17 +79,25 @@ class ReportPipe {
   int fd_;
 };
 
+// A signal that asks us to end is passed on to the child, which gets a
+// second to end by it before it is killed: the wait never outlasts that.
 int wait_for(pid_t pid, const std::function<void()>& while_waiting) {
   int status = 0;
-  if (!while_waiting) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-  }
+  int64_t passed_on_at = -1;
   for (;;) {
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid || (r < 0 && errno != EINTR)) return status;
-    while_waiting();
+    if (int number = host_stop_signal(); number != 0) {
+      const int64_t now = host_monotonic_ns();
+      if (passed_on_at < 0) {
+        kill(pid, number);
+        passed_on_at = now;
+      } else if (now - passed_on_at >= CHILD_END_GRACE_NS) {
+        kill(pid, SIGKILL);
+      }
+    } else if (while_waiting) {
+      while_waiting();
+    }
     timespec step{0, WAIT_STEP_NS};
     nanosleep(&step, nullptr);
   }

@@ -74,6 +74,10 @@ bool PtyTerminal::start(const std::vector<std::string>& argv, const std::vector<
   return true;
 }
 
+void PtyTerminal::signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
+}
+
 void PtyTerminal::read_some(int timeout_ms) {
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return;

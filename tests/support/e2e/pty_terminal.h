@@ -24,6 +24,8 @@ class PtyTerminal {
   // Everything the program wrote so far.
   const std::string& output() const { return output_; }
   void write(const std::string& bytes) const;
+  // Sends the signal `number` to the program (not to its children).
+  void signal(int number) const;
   // Exit status (128 + signal), or -1 if it did not end within `seconds`.
   int wait_exit(double seconds);
 
