@@ -178,6 +178,9 @@ uint16_t dos_create(const char* path, uint8_t attributes, uint16_t& handle) {
       host = entry.host_path;
     } else if (r == DOS_ERROR_FILE_NOT_FOUND) {
       host = dos_new_host_path(parsed.drive, host_dir, parsed.parts.back());
+      // The program's drive keeps settings only where the user has a place for them.
+      if (host.empty() && parsed.drive == DOS_PROGRAM_DRIVE && dos_state.config_dir.empty())
+        return DOS_ERROR_PATH_NOT_FOUND;
       if (host.empty()) return DOS_ERROR_ACCESS_DENIED;
       if (parsed.drive == DOS_PROGRAM_DRIVE) host_make_folders(dos_state.config_dir);
     } else {

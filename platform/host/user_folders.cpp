@@ -14,16 +14,12 @@ constexpr size_t PICTURES_KEY_LENGTH = sizeof PICTURES_KEY - 1;
 constexpr char HOME_PREFIX[] = "$HOME";
 constexpr size_t HOME_PREFIX_LENGTH = sizeof HOME_PREFIX - 1;
 
-std::string home_folder() {
-  std::string home = host_environment_value("HOME");
-  return home.empty() ? "/" : home;
-}
-
-// Absolute $XDG_CONFIG_HOME, else ~/.config.
+// Absolute $XDG_CONFIG_HOME, else ~/.config; "" with no home.
 std::string config_home() {
   std::string xdg = host_environment_value("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg[0] == '/') return xdg;
-  return home_folder() + "/.config";
+  std::string home = host_home_folder();
+  return home.empty() ? "" : home + "/.config";
 }
 
 // The file's text, read without waiting on a pipe or device swapped in.
@@ -39,7 +35,10 @@ std::string read_small_file(const std::string& folder_path, const std::string& n
 }
 }  // namespace
 
-std::string user_config_folder() { return config_home() + "/" + PROGRAM_FOLDER; }
+std::string user_config_folder() {
+  std::string home = config_home();
+  return home.empty() ? "" : home + "/" + PROGRAM_FOLDER;
+}
 
 std::string pictures_folder_in_user_dirs(const std::string& text, const std::string& home) {
   std::istringstream lines(text);
@@ -65,9 +64,9 @@ std::string pictures_folder_in_user_dirs(const std::string& text, const std::str
 
 std::string user_screenshot_folder() {
   std::string pictures = host_environment_value("XDG_PICTURES_DIR");
-  if (pictures.empty() || pictures[0] != '/')
-    pictures = pictures_folder_in_user_dirs(read_small_file(config_home(), "user-dirs.dirs"),
-                                            home_folder());
-  if (pictures.empty()) pictures = home_folder() + "/Pictures";
-  return pictures + "/" + PROGRAM_FOLDER;
+  const std::string home = host_home_folder();
+  if ((pictures.empty() || pictures[0] != '/') && !home.empty())
+    pictures = pictures_folder_in_user_dirs(read_small_file(config_home(), "user-dirs.dirs"), home);
+  if (pictures.empty() && !home.empty()) pictures = home + "/Pictures";
+  return pictures.empty() ? "" : pictures + "/" + PROGRAM_FOLDER;
 }

@@ -104,3 +104,13 @@ zmw::AnimationV3 endless_film(bool keys_off) {
   if (keys_off) a.frames.insert(a.frames.begin(), CMD_KEYS_OFF);
   return a;
 }
+
+void write_endless_sounding_film(const std::string& path, bool keys_off) {
+  constexpr uint8_t RATE_8000 = 131;
+  zmw::AnimationV3 a = endless_film(keys_off);
+  zmw::Clip clip;
+  clip.data = zmw::VoiceClipBuilder().voice(RATE_8000, 0, zmw::Bytes(4000, 0xC0)).end().bytes();
+  a.clips = {clip};
+  a.frames.insert(a.frames.begin() + (keys_off ? 1 : 0), {CMD_SOUND_LOOP, 0});
+  write_file(path, zmw::write_v3(a));
+}

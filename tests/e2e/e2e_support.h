@@ -34,6 +34,8 @@ std::string dac_lines(const zmw::Bytes& palette);
 // Two pictures in turn for ever; with `keys_off` the film ignores its keys
 // as well, so only the host can end it.
 zmw::AnimationV3 endless_film(bool keys_off);
+// Writes at `path` the endless film with a clip the card plays over and over.
+void write_endless_sounding_film(const std::string& path, bool keys_off);
 
 // A 320 x 200 screen of colour indices that pictures are drawn onto centred,
 // as an animation starts (nothing moved or placed yet).

@@ -5,24 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "common/format/animation_format.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace {
 
-constexpr uint8_t RATE_8000 = 131;
 constexpr int EXIT_OUTPUT_FAILED = 1;
-
-// A clip on the card for as long as the run lasts.
-void write_sounding_film(const TempFolder& folder) {
-  zmw::AnimationV3 a;
-  a.pictures = {zmw::solid_picture(64, 64, 4), zmw::solid_picture(64, 64, 2)};
-  zmw::Clip clip;
-  clip.data = zmw::VoiceClipBuilder().voice(RATE_8000, 0, zmw::Bytes(4000, 0xC0)).end().bytes();
-  a.clips = {clip};
-  a.frames = {CMD_SOUND_LOOP, 0, 0, 1};
-  write_file(folder.path("FILM.ZM"), zmw::write_v3(a));
-}
 
 TEST(ExitStatus, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
   if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
@@ -45,7 +32,7 @@ TEST(ExitStatus, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
-    write_sounding_film(dir);
+    write_endless_sounding_film(dir.path("FILM.ZM"), false);
     make_folder(dir.path("out"));
     write_file(dir.path("run.txt"), c.script);
     const bool good = c.said[0] == '\0';

@@ -3,6 +3,7 @@
 // settings file's place: no setting and no other file is lost, and a save
 // that failed is said once on standard error.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -144,3 +145,51 @@ TEST(SettingsSave, InATerminalTheTextComesAfterTheScreenIsGivenBack) {
 }
 
 }  // namespace
+
+// Without HOME the settings go to the home folder the password database
+// names, here a file system of our own mounted over it in a namespace.
+constexpr const char* PASSWORD_HOME_RUN = R"RUN(
+home=$(getent passwd "$(id -u)" | cut -d: -f6)
+[ -d "$home" ] || exit 77
+mount -t tmpfs none "$home" || exit 77
+env -u HOME -u XDG_CONFIG_HOME "$ZMVIEW" --display=none --script=run.txt
+status=$?
+ls -A "$home/.config/zmview" > listing.txt
+exit $status
+)RUN";
+
+TEST(SettingsSave, WithoutHomeTheyGoToTheHomeThePasswordDatabaseNames) {
+  if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+  TempFolder dir;
+  if (run_program("/usr/bin/unshare", {"-Urm", "true"}, dir.path(""), {}, RUN_SECONDS).status != 0)
+    GTEST_SKIP() << "no private mount namespace here";
+  write_file(dir.path("run.txt"), QUIT_BY_ESC);
+  RunResult r = run_program("/usr/bin/unshare", {"-Urm", "/bin/sh", "-c", PASSWORD_HOME_RUN},
+                            dir.path(""), {"ZMVIEW=" + built_program("zmview")}, RUN_SECONDS);
+  if (r.status == NO_MOUNT) GTEST_SKIP() << "no home folder to mount over";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_text(dir.path("listing.txt")), "ZMVIEW.CFG\n");
+}
+
+// A user the password database does not know, without HOME: nowhere to
+// keep settings, which is said once, and nothing is made at the root.
+TEST(SettingsSave, WithNoHomeAtAllTheRunSavesNothingAndSaysSoOnce) {
+  if (!file_exists(built_program("zmview"))) GTEST_SKIP() << "zmview not built";
+  if (geteuid() != 0 || !tool_available("setpriv")) GTEST_SKIP() << "cannot become another user";
+  constexpr const char* UNKNOWN_ID = "54321";
+  TempFolder dir;
+  fs::permissions(dir.root(), fs::perms::all);
+  write_file(dir.path("run.txt"), QUIT_BY_ESC);
+  fs::permissions(dir.path("run.txt"), fs::perms(0644));
+  const bool root_had_config = fs::exists("/.config");
+  RunResult r =
+      run_program("setpriv",
+                  {std::string("--reuid=") + UNKNOWN_ID, std::string("--regid=") + UNKNOWN_ID,
+                   "--clear-groups", "env", "-u", "HOME", "-u", "XDG_CONFIG_HOME",
+                   built_program("zmview"), "--display=none", "--script=run.txt"},
+                  dir.path(""), {}, RUN_SECONDS);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "ZMVIEW: settings not saved: no home folder\r\n");
+  EXPECT_EQ(fs::exists("/.config"), root_had_config);
+}

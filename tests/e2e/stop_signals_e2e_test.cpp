@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/format/animation_format.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/e2e/pty_terminal.h"
 #include "tests/support/sound_analysis.h"
@@ -22,21 +21,8 @@ constexpr double PLAYED_SECONDS = 3;
 // A signal ends every run within a second; more is the machine's load.
 constexpr double END_SECONDS = 5;
 constexpr uint32_t RATE = 48000;
-constexpr uint8_t RATE_8000 = 131;
 constexpr int SIGNAL_STATUS_BASE = 128;
 constexpr size_t WAV_HEADER_BYTES = 44;
-
-// Keys off, a clip played over and over on the card, two pictures in turn
-// for ever.
-void write_endless_film(const TempFolder& folder) {
-  zmw::AnimationV3 a;
-  a.pictures = {zmw::solid_picture(64, 64, 4), zmw::solid_picture(64, 64, 2)};
-  zmw::Clip clip;
-  clip.data = zmw::VoiceClipBuilder().voice(RATE_8000, 0, zmw::Bytes(4000, 0xC0)).end().bytes();
-  a.clips = {clip};
-  a.frames = {CMD_KEYS_OFF, CMD_SOUND_LOOP, 0, 0, 1};
-  write_file(folder.path("ENDLESS.ZM"), zmw::write_v3(a));
-}
 
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
@@ -95,7 +81,7 @@ class StopSignals : public ::testing::Test {
   // Starts the viewer in `display`, sends the signal once the film has
   // played a while, and gives the exit status (-1: still running).
   int run_and_signal(const TempFolder& dir, Display display, int number) {
-    write_endless_film(dir);
+    write_endless_sounding_film(dir.path("ENDLESS.ZM"), true);
     make_folder(dir.path("out"));
     const std::string config = "XDG_CONFIG_HOME=" + dir.path("cfg");
     switch (display) {

@@ -71,8 +71,9 @@ void read_settings() {
 
 void write_settings() {
   uint16_t handle = 0;
-  if (dos_create(shell.settings_path, 0, handle) != DOS_OK) {
-    save_failure = SAVE_ACCESS_DENIED;
+  if (uint16_t created = dos_create(shell.settings_path, 0, handle); created != DOS_OK) {
+    // No folder behind the program's drive to keep the file in.
+    save_failure = created == DOS_ERROR_PATH_NOT_FOUND ? SAVE_NO_FOLDER : SAVE_ACCESS_DENIED;
     return;
   }
   uint8_t bytes[SETTINGS_FILE_SIZE] = {};

@@ -49,10 +49,11 @@ constexpr const char* HELP_TABLE[2][HELP_LINES] = {
 constexpr const char* SAVE_FAILURE_TABLE[2][SAVE_FAILURE_COUNT] = {
     {"", "ZMVIEW: impostazioni non salvate: disco pieno\r\n",
      "ZMVIEW: impostazioni non salvate: accesso negato\r\n",
-     "ZMVIEW: impostazioni non salvate: errore di scrittura\r\n"},
+     "ZMVIEW: impostazioni non salvate: errore di scrittura\r\n",
+     "ZMVIEW: impostazioni non salvate: nessuna cartella home\r\n"},
     {"", "ZMVIEW: settings not saved: disk full\r\n",
-     "ZMVIEW: settings not saved: access denied\r\n",
-     "ZMVIEW: settings not saved: write error\r\n"},
+     "ZMVIEW: settings not saved: access denied\r\n", "ZMVIEW: settings not saved: write error\r\n",
+     "ZMVIEW: settings not saved: no home folder\r\n"},
 };
 
 // Guards the row index: the language byte comes from a file unchecked.

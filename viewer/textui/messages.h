@@ -40,7 +40,8 @@ constexpr SaveFailure SAVE_OK = 0;
 constexpr SaveFailure SAVE_DISK_FULL = 1;
 constexpr SaveFailure SAVE_ACCESS_DENIED = 2;
 constexpr SaveFailure SAVE_WRITE_FAILED = 3;
-constexpr int SAVE_FAILURE_COUNT = 4;
+constexpr SaveFailure SAVE_NO_FOLDER = 4;  // the user has no home folder to keep them in
+constexpr int SAVE_FAILURE_COUNT = 5;
 // The whole line with its end; "" for SAVE_OK or an unknown reason.
 const char* save_failure_text(Language lang, SaveFailure reason);
 
