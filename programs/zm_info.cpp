@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/film_name.h"
+#include "platform/host/os/host_standard_streams.h"
 #include "programs/inspect/inspect_film.h"
 #include "programs/inspect/reports.h"
 
@@ -47,6 +48,7 @@ bool write_all(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host_open_closed_standard_streams();
   bool json = false;
   bool options_done = false;
   std::vector<std::string> films;

@@ -15,6 +15,7 @@
 
 #include "platform/host/film_name.h"
 #include "platform/host/os/host_private_folder.h"
+#include "platform/host/os/host_standard_streams.h"
 #include "programs/thumbnail/area_scale.h"
 #include "programs/thumbnail/first_picture.h"
 #include "programs/thumbnail/first_picture_film.h"
@@ -217,6 +218,7 @@ int thumbnail(const std::string& input, const std::string& output, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host_open_closed_standard_streams();
   Arguments a;
   std::string error;
   if (!parse(argc, argv, a, error)) return usage_error(error);

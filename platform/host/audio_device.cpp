@@ -13,7 +13,7 @@ constexpr Uint32 DRAIN_POLL_MS = 2;
 // one after another; the one line that matters is the caller's.
 class QuietStandardError {
  public:
-  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+  QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
     int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     if (null >= 0) ::close(null);

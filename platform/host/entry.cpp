@@ -21,6 +21,7 @@
 #include "platform/host/frame_pump.h"
 #include "platform/host/mic_input.h"
 #include "platform/host/options.h"
+#include "platform/host/os/host_standard_streams.h"
 #include "platform/host/os/host_stop_signals.h"
 #include "platform/host/program_help.h"
 #include "platform/host/run_abandon.h"
@@ -233,6 +234,7 @@ void host_abandon_run(const char* reason) {
 }
 
 int platform_main(int argc, char** argv, const ProgramInfo& info, ProgramMain program_main) {
+  host_open_closed_standard_streams();
   // Before any display starts: SDL then leaves these signals to us.
   host_stop_signals_catch();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

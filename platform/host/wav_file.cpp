@@ -38,7 +38,7 @@ bool WavFile::open(const std::string& path, const WavFormat& format, std::string
     return false;
   }
   std::string temporary = host_path_folder(path) + "/." + host_path_name(path) + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     error = "cannot write the audio to " + path + ": " + std::strerror(errno);
     return false;

@@ -15,6 +15,7 @@
 
 #include "common/format/animation_format.h"
 #include "platform/audio/wav_format.h"
+#include "platform/host/os/host_standard_streams.h"
 #include "platform/host/os/host_stop_signals.h"
 #include "programs/export/block_scale.h"
 #include "programs/export/export_options.h"
@@ -456,6 +457,7 @@ int run_export(const ExportOptions& o) {
 }  // namespace
 
 int export_main(int argc, char** argv) {
+  host_open_closed_standard_streams();
   ExportOptions o;
   std::string error;
   if (!parse_export_options(argc, argv, o, error)) return refuse(error);

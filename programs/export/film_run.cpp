@@ -199,7 +199,7 @@ void convert_film(const std::string& folder, uint8_t version, const std::string&
   // The converters report on the console, which is the export's standard
   // output when that is not a terminal: it stays quiet for the run.
   std::fflush(stdout);
-  int saved = dup(STDOUT_FILENO);
+  int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
   if (version == 1) {

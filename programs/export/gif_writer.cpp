@@ -1,5 +1,6 @@
 #include "programs/export/gif_writer.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -156,7 +157,7 @@ bool GifWriter::open(int fd, int width, int height, const DacColour* palette, bo
   s.height = height;
   std::memcpy(s.global, palette, sizeof s.global);
   int code = 0;
-  int own = dup(fd);
+  int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   s.gif = own >= 0 ? EGifOpenFileHandle(own, &code) : nullptr;
   if (s.gif == nullptr) {
     if (own >= 0) close(own);

@@ -1,6 +1,7 @@
 #include "platform/host/os/host_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,6 +109,8 @@ int wait_for(pid_t pid, const std::function<void()>& while_waiting) {
 [[noreturn]] void become(const HostProgramStart& start, char* const* argv, char* const* env,
                          const KeyboardSignalsIgnored& signals, int report) {
   signals.restore();
+  // Nothing of ours reaches the child, not even what a library opened.
+  close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
