@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/film_name.h"
+#include "platform/host/os/host_shown_text.h"
 #include "platform/host/os/host_standard_streams.h"
 #include "programs/inspect/inspect_film.h"
 #include "programs/inspect/reports.h"
@@ -36,8 +37,8 @@ void print_help() {
 }
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, message.c_str(),
-               PROGRAM);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,
+               host_shown_text(message).c_str(), PROGRAM);
   return EXIT_USAGE;
 }
 

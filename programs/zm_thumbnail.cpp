@@ -15,6 +15,7 @@
 
 #include "platform/host/film_name.h"
 #include "platform/host/os/host_private_folder.h"
+#include "platform/host/os/host_shown_text.h"
 #include "platform/host/os/host_standard_streams.h"
 #include "programs/thumbnail/area_scale.h"
 #include "programs/thumbnail/first_picture.h"
@@ -105,13 +106,13 @@ void print_help() {
 }
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, message.c_str(),
-               PROGRAM);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,
+               host_shown_text(message).c_str(), PROGRAM);
   return EXIT_USAGE;
 }
 
 int failed(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, host_shown_text(message).c_str());
   return EXIT_FAILED;
 }
 

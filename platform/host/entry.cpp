@@ -21,6 +21,7 @@
 #include "platform/host/frame_pump.h"
 #include "platform/host/mic_input.h"
 #include "platform/host/options.h"
+#include "platform/host/os/host_shown_text.h"
 #include "platform/host/os/host_standard_streams.h"
 #include "platform/host/os/host_stop_signals.h"
 #include "platform/host/program_help.h"
@@ -60,8 +61,8 @@ void print_lines(const std::string& lines) {
   while (start < lines.size()) {
     size_t end = lines.find('\n', start);
     if (end == std::string::npos) end = lines.size();
-    std::fprintf(stderr, "%s: %.*s\n", g_host.program_name, static_cast<int>(end - start),
-                 lines.data() + start);
+    std::fprintf(stderr, "%s: %s\n", g_host.program_name,
+                 host_shown_text(std::string_view(lines).substr(start, end - start)).c_str());
     start = end + 1;
   }
 }
@@ -204,7 +205,7 @@ std::unique_ptr<DisplayBackend> default_backend(const ProgramInfo& info, const H
 }
 
 int refuse(const ProgramInfo& info, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", info.host_name, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", info.host_name, host_shown_text(message).c_str());
   return EXIT_USAGE;
 }
 
@@ -212,12 +213,12 @@ int refuse(const ProgramInfo& info, const std::string& message) {
 // programs do.
 int refuse_usage(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", info.host_name,
-               message.c_str(), info.host_name);
+               host_shown_text(message).c_str(), info.host_name);
   return EXIT_USAGE;
 }
 
 int unusable(const ProgramInfo& info, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", info.host_name, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", info.host_name, host_shown_text(message).c_str());
   return EXIT_NO_DISPLAY;
 }
 }  // namespace
@@ -227,8 +228,7 @@ void host_abandon_run(const char* reason) {
   std::string audio_error;
   audio_out_stop(audio_error);
   std::fprintf(stderr, "%s: %s\n", g_host.program_name, reason);
-  if (!audio_error.empty())
-    std::fprintf(stderr, "%s: %s\n", g_host.program_name, audio_error.c_str());
+  print_lines(audio_error);
   std::fflush(stderr);
   _exit(EXIT_NO_DISPLAY);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/host/dumps.h"
+#include "platform/host/os/host_shown_text.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 
@@ -158,7 +159,8 @@ void step(void*, Nanos due);
 void schedule(Nanos at) { g_script.event = clock_schedule(at, step, nullptr); }
 
 void report_dump_failure(const std::string& path) {
-  std::fprintf(stderr, "%s: script: cannot write %s\n", g_script.program_name, path.c_str());
+  std::fprintf(stderr, "%s: script: cannot write %s\n", g_script.program_name,
+               host_shown_text(path).c_str());
 }
 
 void step(void*, Nanos due) {

@@ -15,6 +15,7 @@
 
 #include "common/format/animation_format.h"
 #include "platform/audio/wav_format.h"
+#include "platform/host/os/host_shown_text.h"
 #include "platform/host/os/host_standard_streams.h"
 #include "platform/host/os/host_stop_signals.h"
 #include "programs/export/block_scale.h"
@@ -258,7 +259,7 @@ class PngExport : public Export {
       std::error_code ec;
       if (std::filesystem::exists(numbered(count_ + 1), ec))
         std::fprintf(stderr, "zm-export: %s and those after it are from an earlier export\n",
-                     numbered(count_ + 1).c_str());
+                     host_shown_text(numbered(count_ + 1)).c_str());
       return true;
     }
     if (!have_pick_) {
@@ -314,12 +315,12 @@ namespace {
 
 int refuse(const std::string& message) {
   std::fprintf(stderr, "zm-export: %s\nTry 'zm-export --help' for more information.\n",
-               message.c_str());
+               host_shown_text(message).c_str());
   return EXIT_USAGE;
 }
 
 int failed(const std::string& message) {
-  std::fprintf(stderr, "zm-export: %s\n", message.c_str());
+  std::fprintf(stderr, "zm-export: %s\n", host_shown_text(message).c_str());
   return EXIT_FAILED;
 }
 
@@ -443,8 +444,9 @@ int run_export(const ExportOptions& o) {
   if (!out->end(result, error)) return failed(error);
   if (result.duration_cut) {
     const double seconds = o.duration_s ? *o.duration_s : EXPORT_DURATION_DEFAULT_S;
-    std::fprintf(stderr, "zm-export: %s: cut at %g s by %s; the film goes on\n", o.film.c_str(),
-                 seconds, o.duration_s ? "--duration" : "the default --duration");
+    std::fprintf(stderr, "zm-export: %s: cut at %g s by %s; the film goes on\n",
+                 host_shown_text(o.film).c_str(), seconds,
+                 o.duration_s ? "--duration" : "the default --duration");
   }
   // One that came while the file was finished finds it whole.
   if (int signal_number = host_stop_signal(); signal_number != 0) {

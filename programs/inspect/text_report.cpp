@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "platform/host/os/host_shown_text.h"
 #include "programs/inspect/reports.h"
 #include "programs/inspect/text_forms.h"
 #include "programs/inspect/voice_summary.h"
@@ -7,23 +8,6 @@
 namespace inspect {
 
 namespace {
-
-// A name from the command line, with control characters shown as \xNN so
-// that a hostile file name cannot drive the terminal.
-std::string shown_path(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", b);
-      out += buffer;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 void picture_lines(const FilmReport& r, std::string& out) {
   out += "  Pictures: " + std::to_string(r.picture_count) + "\n";
@@ -82,7 +66,8 @@ std::string playing_time_line(const PlayingTime& t) {
 }  // namespace
 
 std::string text_report(const FilmReport& r) {
-  std::string out = shown_path(r.path) + ":";
+  // Shown escaped: a hostile file name cannot drive the terminal.
+  std::string out = host_shown_text(r.path) + ":";
   out += r.version ? " version " + std::to_string(*r.version) + "\n" : "\n";
   if (r.version) {
     out += "  Title: " + quoted_text(r.title) + "\n";
