@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/e2e/program_window.h"
 
 namespace {
 
@@ -146,44 +147,33 @@ TEST(DesktopShell, TheWindowShowsTheBannerWhileTheShellRunsAndComesBackAfter) {
   ASSERT_TRUE(make_folder(dir.path("bin")));
   install_stand_in(dir.path("bin/x-terminal-emulator"));
   write_file(dir.path("play.txt"), "wait 1500\nkey F10\n");
-  BackgroundProcess viewer;
+  ProgramWindow viewer(dir, display);
   ASSERT_TRUE(viewer.start(
-      {built_program("zmview"), "--display=window", "--script=" + dir.path("play.txt")},
-      {display.variable(), "XDG_CONFIG_HOME=" + dir.path("cfg"), "ASAN_OPTIONS=detect_leaks=0",
-       "PATH=" + dir.path("bin") + ":/usr/bin:/bin", "SHELL=/bin/sh",
-       "ZM_STAND_IN_RECORD=" + dir.path("record"), "ZM_STAND_IN_RELEASE=" + dir.path("release")},
-      dir.path("output")));
-  WindowProbe window(display);
-  ASSERT_TRUE(window.find("zmview", 20)) << read_text(dir.path("output"));
+      {built_program("zmview"), "--display=window", "--script=" + dir.path("play.txt")}, "zmview",
+      {"PATH=" + dir.path("bin") + ":/usr/bin:/bin", "SHELL=/bin/sh",
+       "ZM_STAND_IN_RECORD=" + dir.path("record"), "ZM_STAND_IN_RELEASE=" + dir.path("release")}))
+      << viewer.output();
   ASSERT_TRUE(wait_until([&] { return file_exists(dir.path("record.cwd")); }, 20))
-      << read_text(dir.path("output"));
+      << viewer.output();
 
   RgbImage shot;
-  EXPECT_TRUE(wait_until(
-      [&] { return window.photograph(dir.path("shot.png"), shot) && shows_only_the_banner(shot); },
-      10));
+  EXPECT_TRUE(
+      viewer.photograph_until(shot, [](const RgbImage& s) { return shows_only_the_banner(s); }));
   // The viewer waits, and its window goes on drawing itself: at a new size
   // too. Keys typed to it meanwhile are not the browser's.
-  EXPECT_EQ(viewer.wait(1), -1);
-  ASSERT_TRUE(window.resize(800, 700));
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return window.photograph(dir.path("shot.png"), shot) && shot.width == 800 &&
-               shows_only_the_banner(shot);
-      },
-      10));
-  window.keys("Escape");
+  EXPECT_EQ(viewer.exit_status(1), -1);
+  ASSERT_TRUE(viewer.resize(800, 700));
+  EXPECT_TRUE(viewer.photograph_until(
+      shot, [](const RgbImage& s) { return s.width == 800 && shows_only_the_banner(s); }));
+  viewer.keys("Escape");
 
   write_file(dir.path("release"), "");
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return window.photograph(dir.path("shot.png"), shot) && shot.width > 0 &&
-               !shows_only_the_banner(shot) && shot.at(shot.width / 2, shot.height / 2) != 0;
-      },
-      10));
-  EXPECT_EQ(viewer.wait(1), -1) << "the Esc typed during the shell reached the browser";
-  window.keys("Escape");
-  EXPECT_EQ(viewer.wait(10), 0) << read_text(dir.path("output"));
+  EXPECT_TRUE(viewer.photograph_until(shot, [](const RgbImage& s) {
+    return s.width > 0 && !shows_only_the_banner(s) && s.at(s.width / 2, s.height / 2) != 0;
+  }));
+  EXPECT_EQ(viewer.exit_status(1), -1) << "the Esc typed during the shell reached the browser";
+  viewer.keys("Escape");
+  EXPECT_EQ(viewer.exit_status(10), 0) << viewer.output();
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 // film and then the browser.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/format/animation_format.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/e2e/program_window.h"
 
 namespace {
 
@@ -27,43 +27,6 @@ zmw::AnimationV3 film() {
   return a;
 }
 
-constexpr double START_SECONDS = 20;
-constexpr double STEP_SECONDS = 10;
-
-class ViewerWindow {
- public:
-  ViewerWindow(const TempFolder& folder, const XvfbDisplay& display)
-      : folder_(folder), display_(display), window_(display) {}
-
-  bool start(const std::string& script, const std::string& film) {
-    write_file(folder_.path("run.txt"), script);
-    bool started = viewer_.start(
-        {built_program("zmview"), "--display=window", "--script=" + folder_.path("run.txt"), film},
-        {display_.variable(), "XDG_CONFIG_HOME=" + folder_.path("cfg"),
-         // The X and GL libraries keep memory to the end in threads
-         // of their own; the leak check is for our code.
-         "ASAN_OPTIONS=detect_leaks=0"},
-        folder_.path("output"));
-    // Once the film plays, the title names it.
-    return started && window_.find("(FILM\\.ZM - )?zmview", START_SECONDS);
-  }
-  void keys(const std::string& names) const { window_.keys(names); }
-  // Photographs until `matches` holds or a generous while has passed.
-  bool photograph_until(RgbImage& shot, const std::function<bool(const RgbImage&)>& matches) const {
-    return wait_until(
-        [&] { return window_.photograph(folder_.path("shot.png"), shot) && matches(shot); },
-        STEP_SECONDS);
-  }
-  int exit_status(double seconds) { return viewer_.wait(seconds); }
-  std::string output() const { return read_text(folder_.path("output")); }
-
- private:
-  const TempFolder& folder_;
-  const XvfbDisplay& display_;
-  WindowProbe window_;
-  BackgroundProcess viewer_;
-};
-
 TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
   std::string missing;
   if (!have_window_tools(&missing)) GTEST_SKIP() << missing << " is not installed";
@@ -74,12 +37,15 @@ TEST(ViewerWindowEndToEnd, ShowsTheFilmAsDumpedAndTakesKeys) {
   write_file(folder.path("FILM.ZM"), zmw::write_v3(a));
   XvfbDisplay display(x_files);
   ASSERT_TRUE(display.start());
-  ViewerWindow viewer(folder, display);
   // Both pictures are up about a second after the start, and stay while the
   // film waits for a key; the margin is for a loaded machine, where real
   // time runs on while the program waits for the processor.
-  ASSERT_TRUE(viewer.start("wait 5000\ndump-png " + folder.path("dump.png") + "\n",
-                           folder.path("FILM.ZM")));
+  write_file(folder.path("run.txt"), "wait 5000\ndump-png " + folder.path("dump.png") + "\n");
+  ProgramWindow viewer(folder, display);
+  // Once the film plays, the title names it.
+  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window",
+                            "--script=" + folder.path("run.txt"), folder.path("FILM.ZM")},
+                           "(FILM\\.ZM - )?zmview"));
 
   RgbImage dump;
   ASSERT_TRUE(wait_until([&] { return read_png(folder.path("dump.png"), dump); }, 10))
@@ -114,20 +80,17 @@ TEST(ViewerWindowEndToEnd, WithoutAnAudioDeviceTheTitleSaysSoOnce) {
   TempFolder x_files, folder;
   XvfbDisplay display(x_files);
   ASSERT_TRUE(display.start());
-  BackgroundProcess viewer;
-  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window"},
-                           {display.variable(), "XDG_CONFIG_HOME=" + folder.path("cfg"),
-                            "SDL_AUDIODRIVER=no-such-driver", "ASAN_OPTIONS=detect_leaks=0"},
-                           folder.path("output")));
-  WindowProbe window(display);
-  ASSERT_TRUE(window.find("zmview.*", START_SECONDS)) << read_text(folder.path("output"));
+  ProgramWindow viewer(folder, display);
+  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window"}, "zmview.*",
+                           {"SDL_AUDIODRIVER=no-such-driver"}))
+      << viewer.output();
   const std::string said = "zmview: no audio device";
-  EXPECT_TRUE(wait_until([&] { return window.title().rfind(said, 0) == 0; }, STEP_SECONDS))
-      << window.title();
-  EXPECT_TRUE(wait_until([&] { return window.title() == "zmview"; }, STEP_SECONDS))
-      << window.title();
-  window.keys("Escape");
-  EXPECT_EQ(viewer.wait(STEP_SECONDS), 0);
+  EXPECT_TRUE(
+      wait_until([&] { return viewer.title().rfind(said, 0) == 0; }, ProgramWindow::STEP_SECONDS))
+      << viewer.title();
+  EXPECT_TRUE(viewer.title_becomes("zmview")) << viewer.title();
+  viewer.keys("Escape");
+  EXPECT_EQ(viewer.exit_status(ProgramWindow::STEP_SECONDS), 0);
   std::vector<std::string> lines = read_lines(folder.path("output"));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];

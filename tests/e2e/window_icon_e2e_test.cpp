@@ -9,6 +9,7 @@
 
 #include "platform/host/window_icon.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/e2e/program_window.h"
 
 namespace {
 
@@ -34,13 +35,9 @@ TEST(WindowIcon, TheWindowCarriesTheProgramsIcon) {
   TempFolder x_files, dir;
   XvfbDisplay display(x_files);
   ASSERT_TRUE(display.start());
-  BackgroundProcess viewer;
-  ASSERT_TRUE(viewer.start(
-      {built_program("zmview"), "--display=window"},
-      {display.variable(), "XDG_CONFIG_HOME=" + dir.path("cfg"), "ASAN_OPTIONS=detect_leaks=0"},
-      dir.path("output")));
-  WindowProbe window(display);
-  ASSERT_TRUE(window.find("zmview", 20)) << read_text(dir.path("output"));
+  ProgramWindow viewer(dir, display);
+  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window"}, "zmview"))
+      << viewer.output();
   std::vector<std::string> ids =
       lines_of(display.run("xdotool", {"search", "--name", "^zmview$"}).out);
   ASSERT_EQ(ids.size(), 1u);
@@ -59,8 +56,8 @@ TEST(WindowIcon, TheWindowCarriesTheProgramsIcon) {
   EXPECT_EQ(differing, 0);
   // Drawn, not blank: most of the square is the film frame.
   EXPECT_GT(opaque, WINDOW_ICON_SIZE * WINDOW_ICON_SIZE / 2);
-  window.keys("Escape");
-  EXPECT_EQ(viewer.wait(10), 0) << read_text(dir.path("output"));
+  viewer.keys("Escape");
+  EXPECT_EQ(viewer.exit_status(10), 0) << viewer.output();
 }
 
 }  // namespace

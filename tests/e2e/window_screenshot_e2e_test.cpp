@@ -12,11 +12,11 @@
 #include "common/format/animation_format.h"
 #include "platform/host/window_memory.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/e2e/program_window.h"
 
 namespace {
 
-constexpr double START_SECONDS = 20;
-constexpr double STEP_SECONDS = 10;
+constexpr double STEP_SECONDS = ProgramWindow::STEP_SECONDS;
 constexpr char FILM_TITLE[] = "FILM.ZM - zmview";
 
 // A still picture that waits for a key: what is shown does not move.
@@ -42,47 +42,14 @@ std::vector<std::string> files_in(const std::string& folder) {
   return names;
 }
 
-class ViewerWindow {
- public:
-  ViewerWindow(const TempFolder& folder, const XvfbDisplay& display)
-      : folder_(folder), display_(display), window_(display) {}
-
-  bool start(const std::vector<std::string>& args, const std::string& title) {
-    std::vector<std::string> argv = {built_program("zmview"), "--display=window", "--audio=none"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return viewer_.start(argv,
-                         {display_.variable(), "HOME=" + folder_.path("home"),
-                          "XDG_CONFIG_HOME=" + folder_.path("cfg"),
-                          "XDG_PICTURES_DIR=" + folder_.path("pics"),
-                          // The X and GL libraries keep memory to the end in
-                          // threads of their own; the leak check is for our code.
-                          "ASAN_OPTIONS=detect_leaks=0"},
-                         folder_.path("output")) &&
-           window_.find(title, START_SECONDS);
-  }
-  void keys(const std::string& names) const { window_.keys(names); }
-  bool title_becomes(const std::string& title) const {
-    return wait_until([&] { return window_.title() == title; }, STEP_SECONDS);
-  }
-  std::string title() const { return window_.title(); }
-  bool size_becomes(int width, int height, RgbImage& shot) const {
-    return wait_until(
-        [&] {
-          return window_.photograph(folder_.path("shot.png"), shot) && shot.width == width &&
-                 shot.height == height;
-        },
-        STEP_SECONDS);
-  }
-  bool resize(int width, int height) const { return window_.resize(width, height); }
-  int exit_status(double seconds) { return viewer_.wait(seconds); }
-  std::string output() const { return read_text(folder_.path("output")); }
-
- private:
-  const TempFolder& folder_;
-  const XvfbDisplay& display_;
-  WindowProbe window_;
-  BackgroundProcess viewer_;
-};
+// The viewer, its settings, home and pictures folders in the test's folder.
+bool start_viewer(ProgramWindow& viewer, const TempFolder& folder,
+                  const std::vector<std::string>& args, const std::string& title) {
+  std::vector<std::string> argv = {built_program("zmview"), "--display=window", "--audio=none"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return viewer.start(argv, title,
+                      {"HOME=" + folder.path("home"), "XDG_PICTURES_DIR=" + folder.path("pics")});
+}
 
 TEST(WindowScreenshots, SaveWhatIsShownAndTheMachinesPictureNamedByTheFilm) {
   std::string missing;
@@ -96,8 +63,9 @@ TEST(WindowScreenshots, SaveWhatIsShownAndTheMachinesPictureNamedByTheFilm) {
   write_file(folder.path("run.txt"), "wait 5000\ndump-png " + folder.path("dump.png") + "\n");
   XvfbDisplay display(x_files);
   ASSERT_TRUE(display.start());
-  ViewerWindow viewer(folder, display);
-  ASSERT_TRUE(viewer.start({"--script=" + folder.path("run.txt"), folder.path("FILM.ZM")},
+  ProgramWindow viewer(folder, display);
+  ASSERT_TRUE(start_viewer(viewer, folder,
+                           {"--script=" + folder.path("run.txt"), folder.path("FILM.ZM")},
                            "(FILM\\.ZM - )?zmview"));
   RgbImage dump;
   ASSERT_TRUE(wait_until([&] { return read_png(folder.path("dump.png"), dump); }, STEP_SECONDS))
@@ -152,8 +120,8 @@ TEST(WindowMemoryEndToEnd, TheNextStartHasTheSizeAndFullScreenOfTheLast) {
   const std::string settings = folder.path("cfg/zmview");
   RgbImage shot;
   {
-    ViewerWindow viewer(folder, display);
-    ASSERT_TRUE(viewer.start({folder.root()}, "zmview")) << viewer.output();
+    ProgramWindow viewer(folder, display);
+    ASSERT_TRUE(start_viewer(viewer, folder, {folder.root()}, "zmview")) << viewer.output();
     ASSERT_TRUE(viewer.size_becomes(1024, 768, shot));
     ASSERT_TRUE(viewer.resize(900, 700));
     ASSERT_TRUE(viewer.size_becomes(900, 700, shot));
@@ -162,8 +130,8 @@ TEST(WindowMemoryEndToEnd, TheNextStartHasTheSizeAndFullScreenOfTheLast) {
   }
   EXPECT_EQ(load_window_placement(settings), (WindowPlacement{900, 700, false}));
   {
-    ViewerWindow viewer(folder, display);
-    ASSERT_TRUE(viewer.start({folder.root()}, "zmview")) << viewer.output();
+    ProgramWindow viewer(folder, display);
+    ASSERT_TRUE(start_viewer(viewer, folder, {folder.root()}, "zmview")) << viewer.output();
     EXPECT_TRUE(viewer.size_becomes(900, 700, shot)) << shot.width << "x" << shot.height;
     viewer.keys("alt+Return");
     EXPECT_TRUE(viewer.size_becomes(1280, 1024, shot)) << shot.width << "x" << shot.height;
@@ -173,8 +141,8 @@ TEST(WindowMemoryEndToEnd, TheNextStartHasTheSizeAndFullScreenOfTheLast) {
   EXPECT_EQ(load_window_placement(settings), (WindowPlacement{900, 700, true}));
   {
     // Full screen again, and back to the size it had before.
-    ViewerWindow viewer(folder, display);
-    ASSERT_TRUE(viewer.start({folder.root()}, "zmview")) << viewer.output();
+    ProgramWindow viewer(folder, display);
+    ASSERT_TRUE(start_viewer(viewer, folder, {folder.root()}, "zmview")) << viewer.output();
     EXPECT_TRUE(viewer.size_becomes(1280, 1024, shot)) << shot.width << "x" << shot.height;
     viewer.keys("alt+Return");
     EXPECT_TRUE(viewer.size_becomes(900, 700, shot)) << shot.width << "x" << shot.height;

@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/e2e/program_window.h"
 
 namespace {
 
-constexpr double START_SECONDS = 20;
-constexpr double STEP_SECONDS = 10;
 // Room for a 1920 x 1080 window at the top left.
 constexpr const char* LARGE_SCREEN = "2048x1536x24";
 
+// The browser in a window, once what it shows is dumped.
 class BrowserWindow {
  public:
   BrowserWindow(const TempFolder& folder, const XvfbDisplay& display)
-      : folder_(folder), display_(display), window_(display) {}
+      : folder_(folder), window_(folder, display) {}
 
   bool start(const std::vector<std::string>& options, const std::string& renderer) {
     write_file(folder_.path("FILM.ZM"), zmw::write_v3(zmw::AnimationV3{}));
@@ -35,14 +35,11 @@ class BrowserWindow {
                                      "--script=" + folder_.path("run.txt")};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(folder_.root());
-    std::vector<std::string> env = {display_.variable(), "XDG_CONFIG_HOME=" + folder_.path("cfg"),
-                                    // The X and GL libraries keep memory to the end in threads
-                                    // of their own; the leak check is for our code.
-                                    "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> env;
     if (!renderer.empty()) env.push_back("SDL_RENDER_DRIVER=" + renderer);
-    return viewer_.start(argv, env, folder_.path("output")) &&
-           window_.find("zmview", START_SECONDS) &&
-           wait_until([&] { return read_png(folder_.path("dump.png"), dump_); }, STEP_SECONDS) &&
+    return window_.start(argv, "zmview", env) &&
+           wait_until([&] { return read_png(folder_.path("dump.png"), dump_); },
+                      ProgramWindow::STEP_SECONDS) &&
            window_.move(0, 0);
   }
   const RgbImage& dump() const { return dump_; }
@@ -54,34 +51,22 @@ class BrowserWindow {
     if (out_width == 0) out_width = width;
     if (out_height == 0) out_height = height;
     window_.resize(width, height);
-    return wait_until(
-        [&] {
-          return window_.photograph(folder_.path("shot.png"), shot) && shot.width == out_width &&
-                 shot.height == out_height && differing_pixels(shot, dump_, method) == 0;
-        },
-        STEP_SECONDS);
-  }
-  bool photograph(RgbImage& shot) const {
-    return window_.photograph(folder_.path("shot.png"), shot);
+    return window_.photograph_until(shot, [&](const RgbImage& s) {
+      return s.width == out_width && s.height == out_height &&
+             differing_pixels(s, dump_, method) == 0;
+    });
   }
   // Photographs the screen (or the window) until it shows the dump.
   bool photograph_until_shown(RgbImage& shot, bool whole_screen) const {
-    return wait_until(
-        [&] {
-          bool taken = whole_screen ? window_.photograph_screen(folder_.path("screen.png"), shot)
-                                    : window_.photograph(folder_.path("shot.png"), shot);
-          return taken && differing_pixels(shot, dump_) == 0;
-        },
-        STEP_SECONDS);
+    return window_.photograph_until(
+        shot, [&](const RgbImage& s) { return differing_pixels(s, dump_) == 0; }, whole_screen);
   }
   void keys(const std::string& names) const { window_.keys(names); }
-  std::string output() const { return read_text(folder_.path("output")); }
+  std::string output() const { return window_.output(); }
 
  private:
   const TempFolder& folder_;
-  const XvfbDisplay& display_;
-  WindowProbe window_;
-  BackgroundProcess viewer_;
+  ProgramWindow window_;
   RgbImage dump_;
 };
 
