@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/delay.h"
 #include "platform/machine/ports.h"
+#include "tests/support/fake_host_clock.h"
 #include "tests/support/sound_analysis.h"
 #include "tests/support/test_machine.h"
 
@@ -121,6 +121,9 @@ TEST(AudioOut, NoDeviceLeavesOneLineAndTheRecordingGoesOn) {
 TEST(AudioOut, SoundThatCameTooLateForTheDeviceIsOnlyRecorded) {
   // The machine held up for seconds (a child program ran): the device is
   // not made to play the backlog, which would hold the machine as long.
+  // The host's waits for the device are counted on a host clock of the
+  // test's own, so a busy host cannot lengthen them.
+  FakeHostClock host;
   TestMachine m;
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   AudioOutOptions options;
@@ -131,15 +134,15 @@ TEST(AudioOut, SoundThatCameTooLateForTheDeviceIsOnlyRecorded) {
   unsetenv("SDL_AUDIODRIVER");
   ASSERT_TRUE(warning.empty()) << warning;
   constexpr Nanos HELD_UP = 3 * NS_PER_S;
-  auto start = std::chrono::steady_clock::now();
+  const int64_t start = host.now();
   // A handler that keeps the machine for itself: time passes, nothing runs.
   clock_schedule(
       clock_now(), [](void*, Nanos due) { clock_wait_until(due + HELD_UP); }, nullptr);
   safe_point();
-  double host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int64_t host_waited = host.now() - start;
   Nanos off = clock_now();
   EXPECT_TRUE(audio_out_stop(error)) << error;
-  EXPECT_LT(host_s, 1.0);
+  EXPECT_LT(host_waited, static_cast<int64_t>(NS_PER_S));
   WavData wav;
   ASSERT_TRUE(parse_wav(read_bytes(options.wav_path), wav));
   EXPECT_EQ(wav.samples.size(), (off * RATE + NS_PER_S - 1) / NS_PER_S);
