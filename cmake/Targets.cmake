@@ -46,8 +46,14 @@ function(zm_test name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} zm_test_support GTest::gtest_main
                         zm_warnings zm_sanitize)
-  # A test that hangs fails at the limit instead of holding up the suite.
-  set(properties TIMEOUT 120 ENVIRONMENT "ZM_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # A test that hangs fails at the limit instead of holding up the suite;
+  # the sanitized build runs many times slower, and a busy machine slower
+  # still (an hour of the timer at 8000 a second takes it a minute alone).
+  set(timeout 120)
+  if(ZM_SANITIZE)
+    set(timeout 600)
+  endif()
+  set(properties TIMEOUT ${timeout} ENVIRONMENT "ZM_BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
   endif()
