@@ -36,7 +36,9 @@ TEST(WindowIcon, TheWindowCarriesTheProgramsIcon) {
   XvfbDisplay display(x_files);
   ASSERT_TRUE(display.start());
   ProgramWindow viewer(dir, display);
-  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window"}, "zmview"))
+  // Without sound, so the title stays the program's name (a machine with no
+  // audio device has it say so for a while) and the search below finds it.
+  ASSERT_TRUE(viewer.start({built_program("zmview"), "--display=window", "--audio=none"}, "zmview"))
       << viewer.output();
   std::vector<std::string> ids =
       lines_of(display.run("xdotool", {"search", "--name", "^zmview$"}).out);
