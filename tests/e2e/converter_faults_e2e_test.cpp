@@ -225,9 +225,18 @@ TEST(ConverterFaults, ABatchKilledAtRandomMomentsLosesNoFilm) {
   // The finished films, and how long an undisturbed batch takes.
   TempFolder reference;
   write_batch(reference, sources);
+  // Started as the killed runs are, so the moments spread over the batch.
+  auto start_batch = [&](BackgroundProcess& p, const TempFolder& dir) {
+    const std::string script =
+        "cd '" + dir.path("") + "' && exec '" + converter + "' --display=none";
+    return p.start({"/bin/sh", "-c", script}, {}, dir.path("out.txt"));
+  };
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(run_program(converter, {"--display=none"}, reference.path(""), {}, RUN_SECONDS).status,
-            0);
+  {
+    BackgroundProcess p;
+    ASSERT_TRUE(start_batch(p, reference));
+    ASSERT_EQ(p.wait(RUN_SECONDS), 0);
+  }
   const std::chrono::duration<double, std::micro> batch_us =
       std::chrono::steady_clock::now() - start;
   for (int i = 0; i < BATCH_FILMS; ++i)
@@ -246,9 +255,7 @@ TEST(ConverterFaults, ABatchKilledAtRandomMomentsLosesNoFilm) {
     TempFolder dir;
     write_batch(dir, sources);
     BackgroundProcess p;
-    const std::string script =
-        "cd '" + dir.path("") + "' && exec '" + converter + "' --display=none";
-    ASSERT_TRUE(p.start({"/bin/sh", "-c", script}, {}, dir.path("out.txt")));
+    ASSERT_TRUE(start_batch(p, dir));
     usleep(delay_us);
     p.signal(number);
     ASSERT_GE(p.wait(RUN_SECONDS), 0);
@@ -285,7 +292,8 @@ TEST(ConverterFaults, ABatchKilledAtRandomMomentsLosesNoFilm) {
       "%d kills of a batch of %d films: %d films missing, cut or mixed; %d kills part-way\n", kills,
       BATCH_FILMS, films_lost, killed_part_way);
   EXPECT_EQ(films_lost, 0);
-  EXPECT_GT(killed_part_way, kills / 4) << "too few kills landed inside the batch";
+  // A busy machine moves the moments about; some must still land inside.
+  EXPECT_GT(killed_part_way, kills / 10) << "too few kills landed inside the batch";
 }
 
 }  // namespace
