@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/film_name.h"
@@ -42,8 +44,13 @@ int usage_error(const std::string& message) {
   return EXIT_USAGE;
 }
 
-bool write_all(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+// The first failed write's error: later calls (opening films) reset errno.
+int write_error = 0;
+
+bool write_all(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+  if (write_error == 0) write_error = errno;
+  return false;
 }
 
 }  // namespace
@@ -73,22 +80,26 @@ int main(int argc, char** argv) {
   }
   if (films.empty()) return usage_error("no film named");
 
-  std::vector<inspect::FilmReport> reports;
+  // One film at a time, in either form: a long list shows as it goes and
+  // holds one film's report at most.
   bool problems = false;
   bool written = true;
+  std::optional<inspect::JsonReport> document;
+  if (json) document.emplace(write_all);
   for (const std::string& film : films) {
-    reports.push_back(inspect::inspect_film(film));
-    problems = problems || inspect::has_problems(reports.back());
-    if (!json) {
-      // One film at a time, so a long list shows as it goes.
+    const inspect::FilmReport report = inspect::inspect_film(film);
+    problems = problems || inspect::has_problems(report);
+    if (document) {
+      document->add(report);
+    } else {
       if (&film != &films.front()) written = write_all("\n") && written;
-      written = write_all(inspect::text_report(reports.back())) && written;
-      reports.clear();
+      written = write_all(inspect::text_report(report)) && written;
     }
   }
-  if (json) written = write_all(inspect::json_report(reports));
-  if (std::fflush(stdout) != 0 || !written) {
-    std::fprintf(stderr, "%s: cannot write the report: %s\n", PROGRAM, std::strerror(errno));
+  if (document) written = document->finish();
+  if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno;
+  if (!written || write_error != 0) {
+    std::fprintf(stderr, "%s: cannot write the report: %s\n", PROGRAM, std::strerror(write_error));
     return EXIT_PROBLEM;
   }
   return problems ? EXIT_PROBLEM : 0;

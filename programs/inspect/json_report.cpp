@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "common/format/animation_format.h"
 #include "programs/inspect/json_writer.h"
 #include "programs/inspect/reports.h"
@@ -147,12 +149,29 @@ void write_film(JsonWriter& j, const FilmReport& r) {
 
 }  // namespace
 
+JsonReport::JsonReport(JsonWriter::Sink sink) : j_(std::move(sink)) {
+  j_.begin_object().key("films").begin_array();
+}
+
+void JsonReport::add(const FilmReport& r) {
+  write_film(j_, r);
+  j_.flush();
+}
+
+bool JsonReport::finish() {
+  j_.end_array().end_object().raw("\n");
+  return j_.flush();
+}
+
 std::string json_report(const std::vector<FilmReport>& films) {
-  JsonWriter j;
-  j.begin_object().key("films").begin_array();
-  for (const FilmReport& r : films) write_film(j, r);
-  j.end_array().end_object();
-  return j.text() + "\n";
+  std::string text;
+  JsonReport report([&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  for (const FilmReport& r : films) report.add(r);
+  report.finish();
+  return text;
 }
 
 }  // namespace inspect

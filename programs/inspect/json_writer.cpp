@@ -7,6 +7,8 @@ namespace inspect {
 namespace {
 
 constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
+// Text held before it goes to the sink: big writes, little memory.
+constexpr size_t PIECE = 64 * 1024;
 
 // Length of the valid UTF-8 sequence at `i`, or 0.
 size_t utf8_sequence(const std::string& s, size_t i) {
@@ -64,6 +66,18 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
+void JsonWriter::written() {
+  if (sink_ && out_.size() >= PIECE) flush();
+}
+
+bool JsonWriter::flush() {
+  if (sink_ && !out_.empty()) {
+    if (!sink_failed_ && !sink_(out_)) sink_failed_ = true;
+    out_.clear();
+  }
+  return !sink_failed_;
+}
+
 void JsonWriter::indent() {
   out_ += '\n';
   out_.append(static_cast<size_t>(2 * depth_), ' ');
@@ -84,6 +98,7 @@ JsonWriter& JsonWriter::begin_object() {
   out_ += '{';
   ++depth_;
   first_ = true;
+  written();
   return *this;
 }
 
@@ -92,6 +107,7 @@ JsonWriter& JsonWriter::close(char bracket) {
   if (!first_) indent();
   out_ += bracket;
   first_ = false;
+  written();
   return *this;
 }
 
@@ -102,6 +118,7 @@ JsonWriter& JsonWriter::begin_array() {
   out_ += '[';
   ++depth_;
   first_ = true;
+  written();
   return *this;
 }
 
@@ -112,12 +129,14 @@ JsonWriter& JsonWriter::key(const char* name) {
   out_ += json_string(name);
   out_ += ": ";
   after_key_ = true;
+  written();
   return *this;
 }
 
 JsonWriter& JsonWriter::value(const std::string& text) {
   separate();
   out_ += json_string(text);
+  written();
   return *this;
 }
 
@@ -128,24 +147,34 @@ JsonWriter& JsonWriter::value(const char* text) {
 JsonWriter& JsonWriter::value(uint64_t n) {
   separate();
   out_ += std::to_string(n);
+  written();
   return *this;
 }
 
 JsonWriter& JsonWriter::value(int64_t n) {
   separate();
   out_ += std::to_string(n);
+  written();
   return *this;
 }
 
 JsonWriter& JsonWriter::value(bool b) {
   separate();
   out_ += b ? "true" : "false";
+  written();
   return *this;
 }
 
 JsonWriter& JsonWriter::null() {
   separate();
   out_ += "null";
+  written();
+  return *this;
+}
+
+JsonWriter& JsonWriter::raw(std::string_view text) {
+  out_ += text;
+  written();
   return *this;
 }
 

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/format/animation_format.h"
+#include "programs/inspect/inspect_film.h"
+#include "programs/inspect/reports.h"
 #include "tests/inspect/inspect_fixture.h"
 #include "tests/support/e2e/host_files.h"
 #include "tests/support/e2e/process.h"
@@ -82,6 +84,62 @@ const Status STATUSES[] = {
 
 INSTANTIATE_TEST_SUITE_P(ZmInfo, ZmInfoStatus, ::testing::ValuesIn(STATUSES),
                          [](const auto& test) { return case_name(test.param.what); });
+
+// The longest list a film may have, of pictures and commands (texts in the
+// PC's characters among them), and a clip: its document is megabytes long.
+std::string longest_film() {
+  zmw::AnimationV3 a;
+  a.title = "LONG \x82\xE1";
+  a.pictures = {zmw::solid_picture(4, 3, 1), zmw::solid_picture(8, 2, 2)};
+  a.clips = {
+      {zmw::VoiceClipBuilder().voice(131, 0, zmw::square_wave(400, 4)).end().bytes(), 0, {}}};
+  const std::vector<uint16_t> round = {
+      0, CMD_TEXT,       'C', 'a',          'f',    0x82, 0, CMD_WAIT, 7,
+      1, CMD_SOUND_ONCE, 0,   CMD_POSITION, 0xFFF0, 12};
+  while (a.frames.size() + round.size() < ZM_MAX_FRAME_LIST_LENGTH)
+    a.frames.insert(a.frames.end(), round.begin(), round.end());
+  a.frames.push_back(CMD_END);
+  return zmw::write_v3(a);
+}
+
+// The document is written film by film as each is inspected; its bytes are
+// those of the whole document made at once, over films of every kind:
+// damaged, missing, with warnings, of the old versions, with a name that is
+// not UTF-8, and one whose part of the document is many pieces long.
+TEST(ZmInfoProgram, WritesTheSameDocumentAsItGoes) {
+  InspectFolder dir;
+  zmw::AnimationV1 v1;
+  v1.title = "OLD";
+  v1.screens = {zmw::Bytes(10, 1)};
+  v1.frames = {11, 14, 1};
+  zmw::AnimationV2 v2;
+  v2.title = "TWO";
+  v2.screens = {zmw::Bytes(64000, 5)};
+  v2.frames = {15, 0, CMD_END};
+  std::vector<std::string> paths = {
+      dir.put("GOOD.ZM", good_film()),
+      dir.put("BAD.ZM", good_film().substr(0, 910)),
+      dir.put("CHAINS.ZM", chain_to_nowhere()),
+      dir.folder().path("NONE.ZM"),
+      dir.put("LONG.ZM", longest_film()),
+      dir.put("OLD.ZM", zmw::write_v1(v1)),
+      dir.put("TWO.ZM", zmw::write_v2(v2)),
+      dir.put("\xFF\x1B[2J.ZM", good_film()),
+      dir.put("EMPTY.ZM", ""),
+      dir.put("GOOD2.ZM", good_film()),
+  };
+  std::vector<inspect::FilmReport> reports;
+  for (const std::string& p : paths) reports.push_back(inspect::inspect_film(p));
+  const std::string whole = inspect::json_report(reports);
+  ASSERT_GT(whole.size(), size_t{1} << 20);
+  std::vector<std::string> args = {"--json"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  const RunResult r = run_zm_info(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == whole) << "streamed " << r.out.size() << " bytes, whole " << whole.size();
+  EXPECT_TRUE(json::accept(r.out));
+}
 
 // A FIFO with no writer would hold a plain open for ever; a device or a
 // folder is no film either. Each is refused at once, and the films around
