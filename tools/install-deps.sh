@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev li
   desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl appstream
   libxml2-utils groff man-db x11-utils nlohmann-json3-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev libgif-dev ffmpeg gifsicle pngcheck
-  sox)
+  sox time)
 
 updated=no
 install_missing() {
