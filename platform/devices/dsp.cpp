@@ -12,6 +12,7 @@
 #include "platform/devices/pic.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/sound_sources.h"
 
 namespace {
 /* Ports: base+6 reset (bit 0 high holds the DSP in reset; its fall starts
@@ -55,6 +56,15 @@ constexpr uint8_t SPEAKER_STATUS_ON = 0xFF;
 constexpr uint8_t SILENCE_LEVEL = 0x80;
 constexpr uint32_t TIME_CONSTANT_BASE = 256;
 constexpr uint8_t BYTE_BITS = 8;
+
+// As heard: the DAC from its lowest level to its highest swings as far as
+// the PC speaker does, about its middle. The card's analog stage: the
+// reconstruction low-pass's corner as a share of the DAC's rate (below the
+// half where the images begin), and the coupling capacitor's corner, far
+// below anything a clip means to be heard.
+constexpr float HEARD_GAIN = 0.5f;
+constexpr float DAC_MID_LEVEL = 128.0f;
+constexpr SoundAnalogStage ANALOG_STAGE{0.45, 5.0};
 
 enum class Kind : uint8_t { NONE, PCM_OUT, ADPCM_OUT, SILENCE, DMA_SILENCE, PCM_IN };
 
@@ -104,6 +114,7 @@ struct DspState {
   DspSink sink = nullptr;
   void* sink_context = nullptr;
   std::vector<DspSample> out;
+  SoundChannel channel;  // what the DSP speaker lets through
 };
 DspState g_dsp;
 
@@ -113,9 +124,15 @@ void flush_output() {
   g_dsp.out.clear();
 }
 
+// A level is held until the next, as the DAC holds it.
+float heard_level(uint8_t value, bool heard) {
+  return heard ? (static_cast<float>(value) - DAC_MID_LEVEL) / DAC_MID_LEVEL : 0.0f;
+}
+
 void emit(Nanos t, uint8_t value, Nanos period = 0) {
   g_dsp.dac = value;
   if (g_dsp.sink != nullptr) g_dsp.out.push_back(DspSample{t, value, g_dsp.speaker, true, period});
+  g_dsp.channel.put(t, heard_level(value, g_dsp.speaker), period);
 }
 
 void raise_interrupt() {
@@ -263,6 +280,7 @@ void set_speaker(bool on) {
   if (on == g_dsp.speaker) return;
   g_dsp.speaker = on;
   if (g_dsp.sink != nullptr) g_dsp.out.push_back(DspSample{clock_now(), g_dsp.dac, on, false});
+  g_dsp.channel.put(clock_now(), heard_level(g_dsp.dac, on));
   flush_output();
 }
 
@@ -485,6 +503,11 @@ void dma_changed(void*) {
   x.next = std::max(x.next, clock_now());
   if (!x.halted) schedule_end();
 }
+
+void attach(SoundChannel channel) {
+  dsp_bring_up_to_date();
+  g_dsp.channel = channel;
+}
 }  // namespace
 
 void dsp_reset_device() {
@@ -498,6 +521,8 @@ void dsp_reset_device() {
   for (uint16_t port : {DSP_RESET_PORT, DSP_READ_DATA_PORT, DSP_WRITE_PORT, DSP_READ_STATUS_PORT})
     port_claim(port, PortHandlers{nullptr, read_port, write_port});
   dma_set_client(DmaClient{nullptr, dma_catch_up, dma_changed});
+  sound_source_register(
+      SoundSource{"card", HEARD_GAIN, dsp_bring_up_to_date, attach, ANALOG_STAGE});
 }
 
 void dsp_set_sink(DspSink sink, void* context) {

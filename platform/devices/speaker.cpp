@@ -2,6 +2,7 @@
 
 #include "platform/devices/pit.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/sound_sources.h"
 
 namespace {
 /* Port 0x61: bit 0 gates timer channel 2, bit 1 lets the speaker follow
@@ -12,6 +13,8 @@ constexpr uint8_t DATA_BIT = 0x02;
 constexpr uint8_t REFRESH_BIT = 0x10;
 constexpr uint8_t CHANNEL2_OUT_BIT = 0x20;
 constexpr Nanos REFRESH_HALF_PERIOD = 15085;
+// At its loudest, a 0-to-1 swing of half full scale.
+constexpr float SPEAKER_GAIN = 0.5f;
 
 struct SpeakerState {
   uint8_t port = 0;
@@ -19,6 +22,7 @@ struct SpeakerState {
   Nanos synced = 0;    // edges delivered up to here
   SpeakerSink sink = nullptr;
   void* context = nullptr;
+  SoundChannel channel;
 };
 SpeakerState g_spk;
 
@@ -28,6 +32,7 @@ void emit(Nanos t, bool level) {
   if (level == g_spk.level) return;
   g_spk.level = level;
   if (g_spk.sink != nullptr) g_spk.sink(g_spk.context, SpeakerEdge{t, level});
+  g_spk.channel.put(t, level ? 1.0f : 0.0f);
 }
 
 uint8_t read_port(void*, uint16_t) {
@@ -43,11 +48,18 @@ void write_port(void*, uint16_t, uint8_t value) {
   pit_set_channel2_gate((value & GATE_BIT) != 0);
   speaker_bring_up_to_date();
 }
+
+void attach(SoundChannel channel) {
+  speaker_bring_up_to_date();
+  g_spk.channel = channel;
+}
 }  // namespace
 
 void speaker_device_reset() {
   g_spk = SpeakerState{};
   port_claim(SPEAKER_PORT, PortHandlers{nullptr, read_port, write_port});
+  // Its levels are heard through the mix's own DC block.
+  sound_source_register(SoundSource{"speaker", SPEAKER_GAIN, speaker_bring_up_to_date, attach, {}});
 }
 
 uint8_t speaker_port_value() { return g_spk.port; }

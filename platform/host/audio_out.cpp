@@ -6,26 +6,16 @@
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/devices/dsp.h"
-#include "platform/devices/speaker.h"
 #include "platform/host/audio_device.h"
 #include "platform/host/dsp_out_file.h"
 #include "platform/host/os/host_clock.h"
 #include "platform/host/wav_file.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/sound_sources.h"
 
 namespace {
 // How often machine time is turned into sound.
 constexpr Nanos PUMP_PERIOD = 5 * NS_PER_MS;
-// The speaker at its loudest: a 0-to-1 swing of half full scale.
-constexpr float SPEAKER_GAIN = 0.5f;
-// The DSP from its lowest sample to its highest swings as far.
-constexpr float DSP_GAIN = 0.5f;
-constexpr float DSP_MID_LEVEL = 128.0f;
-// The card's analog stage: the reconstruction low-pass's corner as a share
-// of the DAC's rate (below the half where the images begin), and the
-// coupling capacitor's corner, far below anything a clip means to be heard.
-constexpr double CARD_LOW_PASS_SHARE = 0.45;
-constexpr double CARD_HIGH_PASS_HZ = 5.0;
 // The device's queue, in output samples: where it is kept to start with,
 // how far below that the clock catches up with the device, how far above
 // it waits for it. Each time the queue runs dry (the host was too slow to
@@ -44,17 +34,23 @@ constexpr size_t STALE_AFTER = MIXER_RATE_HZ * 200 / 1000;
 constexpr uint32_t DRAIN_MS = 100;
 constexpr WavFormat WAV_FORMAT{MIXER_RATE_HZ, 1, 16};
 
+// A registered source's share of the mix.
+struct Channel {
+  AudioMixer* mixer = nullptr;
+  AudioMixer::SourceId id = 0;
+  double low_pass_share = 0.0;  // 0: no low-pass follows its DAC
+  Nanos dac_period = 0;         // of the DAC's last transfer, as the low-pass follows it
+};
+
 struct AudioOut {
   AudioMixer mixer;
-  AudioMixer::SourceId speaker = 0;
-  AudioMixer::SourceId dsp = 0;
+  // One a source, each where the source was told it is: never resized.
+  std::vector<Channel> channels;
   std::unique_ptr<AudioDevice> device;
   std::unique_ptr<WavFile> wav;
   std::unique_ptr<DspOutFile> dsp_file;
   AudioSampleSink sink = nullptr;
   void* sink_context = nullptr;
-  bool card_filter = false;
-  Nanos dac_period = 0;  // of the DAC's last transfer, as the low-pass follows it
   std::vector<int16_t> samples;
   EventId pump_event = 0;
   uint64_t pumps = 0;
@@ -75,9 +71,32 @@ Nanos samples_to_ns(size_t samples) { return samples * NS_PER_S / MIXER_RATE_HZ;
 
 void sleep_host(Nanos ns) { host_sleep_until(host_monotonic_ns() + static_cast<int64_t>(ns)); }
 
-void speaker_edge(void* context, SpeakerEdge edge) {
-  auto* out = static_cast<AudioOut*>(context);
-  out->mixer.set_level(out->speaker, edge.time, edge.level ? 1.0f : 0.0f);
+void heard(void* context, const SoundChange& change) {
+  auto* channel = static_cast<Channel*>(context);
+  if (channel->low_pass_share != 0.0 && change.period != 0 &&
+      change.period != channel->dac_period) {
+    channel->dac_period = change.period;
+    const double rate_hz = static_cast<double>(NS_PER_S) / static_cast<double>(change.period);
+    channel->mixer->set_low_pass(channel->id, change.time, channel->low_pass_share * rate_hz);
+  }
+  channel->mixer->set_level(channel->id, change.time, change.level);
+}
+
+// Each registered source gets its channel, heard through its own analog
+// stage where it has one and `analog` allows, else through the mix's.
+void attach_sources(AudioOut& out, bool analog) {
+  const std::vector<SoundSource>& sources = sound_sources();
+  out.channels.resize(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    Channel& channel = out.channels[i];
+    channel.mixer = &out.mixer;
+    channel.id = out.mixer.add_source(sources[i].gain);
+    if (analog && sources[i].analog.high_pass_hz > 0.0) {
+      out.mixer.use_analog_stage(channel.id, sources[i].analog.high_pass_hz);
+      channel.low_pass_share = sources[i].analog.low_pass_share;
+    }
+    sources[i].attach(SoundChannel{heard, &channel});
+  }
 }
 
 bool mixing(const AudioOut& out) { return out.device || out.wav || out.sink != nullptr; }
@@ -97,29 +116,19 @@ void note_full_recordings(AudioOut& out) {
   }
 }
 
-// What the DAC puts out goes to the raw file; what the DSP speaker lets
-// through is heard, a sample held until the next as the DAC holds it.
+// What the DAC puts out goes to the raw file.
 void dsp_samples(void* context, const DspSample* samples, size_t count) {
   auto* out = static_cast<AudioOut*>(context);
   for (size_t i = 0; i < count; ++i) {
     const DspSample& s = samples[i];
     if (s.sample && out->dsp_file) out->dsp_file->append(s.value);
-    if (!mixing(*out)) continue;
-    if (out->card_filter && s.period != 0 && s.period != out->dac_period) {
-      out->dac_period = s.period;
-      const double rate_hz = static_cast<double>(NS_PER_S) / static_cast<double>(s.period);
-      out->mixer.set_low_pass(out->dsp, s.time, CARD_LOW_PASS_SHARE * rate_hz);
-    }
-    float level = s.heard ? (static_cast<float>(s.value) - DSP_MID_LEVEL) / DSP_MID_LEVEL : 0.0f;
-    out->mixer.set_level(out->dsp, s.time, level);
   }
   note_full_recordings(*out);
 }
 
 // Everything sounded up to the present, to the device and the files.
 void render_to_now(AudioOut& out) {
-  speaker_bring_up_to_date();
-  dsp_bring_up_to_date();
+  for (const SoundSource& source : sound_sources()) source.bring_up_to_date();
   if (!mixing(out)) return;
   out.samples.clear();
   out.mixer.render(clock_now(), out.samples);
@@ -177,10 +186,10 @@ void pump(void* context, Nanos) {
     out->stats.longest_queue = std::max(out->stats.longest_queue, out->device->queued_samples());
   keep_pace(*out);
 }
-// Lets go of the speaker and the clock (ids stay unique across reboots, so
+// Lets go of the sources and the clock (ids stay unique across reboots, so
 // cancelling the pump of an earlier machine touches nothing).
 void detach(AudioOut& out) {
-  speaker_set_sink(nullptr, nullptr);
+  for (const SoundSource& source : sound_sources()) source.attach(SoundChannel{});
   dsp_set_sink(nullptr, nullptr);
   clock_cancel(out.pump_event);
 }
@@ -216,12 +225,8 @@ bool audio_out_start(const AudioOutOptions& options, std::string& error, std::st
     }
   }
   if (!mixing(*out) && !out->dsp_file) return true;
-  out->speaker = out->mixer.add_source(SPEAKER_GAIN);
-  out->dsp = out->mixer.add_source(DSP_GAIN);
-  out->card_filter = options.card_filter;
-  if (out->card_filter) out->mixer.use_analog_stage(out->dsp, CARD_HIGH_PASS_HZ);
-  speaker_set_sink(speaker_edge, out.get());
-  dsp_set_sink(dsp_samples, out.get());
+  if (mixing(*out)) attach_sources(*out, options.card_filter);
+  if (out->dsp_file) dsp_set_sink(dsp_samples, out.get());
   out->pumps = clock_now() / PUMP_PERIOD + 1;
   out->pump_event = clock_schedule(out->pumps * PUMP_PERIOD, pump, out.get());
   g_out = std::move(out);

@@ -1,9 +1,9 @@
 #pragma once
 #include "platform/host_only.h"
-// What the machine sounds, as a person hears it: the speaker's levels and
-// the sound card's samples mixed by machine time into 48 kHz PCM for the
-// host's audio device, a WAV file, or both, from switch-on to switch-off;
-// and, on request, the card's DAC output raw, sample by sample.
+// What the machine sounds, as a person hears it: every sound source its
+// devices registered, mixed by machine time into 48 kHz PCM for the host's
+// audio device, a WAV file, or both, from switch-on to switch-off; and, on
+// request, the card's DAC output raw, sample by sample.
 //
 // In real time the device's queue keeps the pace: short and bounded, filled
 // from machine time; when it runs long the clock waits for it, when it runs
@@ -25,8 +25,9 @@ struct AudioOutOptions {
   uint64_t file_limit_bytes = 0;
   AudioSampleSink sink = nullptr;
   void* sink_context = nullptr;
-  // The card heard through an analog output stage (a low-pass at its DAC's
-  // rate, a slow DC block); off: its DAC's levels held as they are.
+  // A source with an analog output stage of its own (the card's: a low-pass
+  // at its DAC's rate, a slow DC block) heard through it; off: its DAC's
+  // levels held as they are.
   bool card_filter = true;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
+#include "platform/machine/sound_sources.h"
 
 namespace {
 MachineConfig g_config;
@@ -17,6 +18,7 @@ void machine_boot(const MachineConfig& config) {
   mem_clear_all();
   heap_reset(config.heap_kb);
   port_release_all();
+  sound_sources_forget_all();
   delay_observe(nullptr, nullptr);
 }
 
