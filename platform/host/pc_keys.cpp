@@ -84,6 +84,33 @@ constexpr KeyRow KEYPAD_ROWS[] = {
     {0x1C0D, 0x1C0D, 0x1C0A, 0xA600},  // Enter
 };
 
+struct KeyName {
+  const char* name;
+  PcKey key;
+};
+
+// The names a script gives the keys (ASCII: matched in any case).
+constexpr KeyName KEY_NAMES[] = {
+    {"ENTER", PcKey::ENTER},    {"ESC", PcKey::ESC},        {"SPACE", PcKey::SPACE},
+    {"TAB", PcKey::TAB},        {"BKSP", PcKey::BACKSPACE}, {"F1", PcKey::F1},
+    {"F2", PcKey::F2},          {"F3", PcKey::F3},          {"F4", PcKey::F4},
+    {"F5", PcKey::F5},          {"F6", PcKey::F6},          {"F7", PcKey::F7},
+    {"F8", PcKey::F8},          {"F9", PcKey::F9},          {"F10", PcKey::F10},
+    {"F11", PcKey::F11},        {"F12", PcKey::F12},        {"UP", PcKey::UP},
+    {"DOWN", PcKey::DOWN},      {"LEFT", PcKey::LEFT},      {"RIGHT", PcKey::RIGHT},
+    {"HOME", PcKey::HOME},      {"END", PcKey::END},        {"PGUP", PcKey::PAGE_UP},
+    {"PGDN", PcKey::PAGE_DOWN}, {"INS", PcKey::INSERT},     {"DEL", PcKey::DELETE},
+};
+
+constexpr char ASCII_CASE_BIT = 0x20;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if ((a[i] & ~ASCII_CASE_BIT) != (b[i] & ~ASCII_CASE_BIT)) return false;
+  return true;
+}
+
 constexpr int index_from(PcKey key, PcKey first) {
   return static_cast<int>(key) - static_cast<int>(first);
 }
@@ -206,6 +233,12 @@ bool pc_key_for_ascii(uint8_t c, PcKey* key, unsigned* modifiers) {
     }
   }
   return false;
+}
+
+PcKey pc_key_named(std::string_view name) {
+  for (const KeyName& k : KEY_NAMES)
+    if (equal_ignoring_case(name, k.name)) return k.key;
+  return PcKey::NONE;
 }
 
 void pc_deliver(const PcKeystroke& keystroke) {

@@ -4,6 +4,7 @@
 // BIOS keystroke service hands out for them, shared by the window and the
 // terminal backends.
 #include <cstdint>
+#include <string_view>
 
 enum class PcKey : uint8_t {
   NONE,
@@ -126,6 +127,11 @@ PcKeystroke pc_keystroke(PcKey key, unsigned modifiers);
 // (printable ASCII, and control codes as Ctrl+letter and friends). False for
 // bytes no single key gives.
 bool pc_key_for_ascii(uint8_t c, PcKey* key, unsigned* modifiers);
+
+// The key a script names: ENTER, ESC, SPACE, TAB, BKSP, F1 to F12, UP, DOWN,
+// LEFT, RIGHT, HOME, END, PGUP, PGDN, INS or DEL, in any case; NONE for any
+// other name.
+PcKey pc_key_named(std::string_view name);
 
 // Hands the keystroke to the keyboard buffer and the break request.
 void pc_deliver(const PcKeystroke& keystroke);

@@ -2,59 +2,22 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "platform/devices/keyboard.h"
 #include "platform/host/dumps.h"
 #include "platform/host/os/host_shown_text.h"
+#include "platform/host/pc_keys.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine.h"
 
 namespace {
-struct NamedKey {
-  const char* name;
-  uint8_t scan;
-  uint8_t character;
-};
-
-// Keys as the keyboard BIOS of a US PC delivers them.
-constexpr NamedKey NAMED_KEYS[] = {
-    {"ENTER", 0x1C, 13}, {"ESC", 0x01, 27}, {"SPACE", 0x39, 32}, {"TAB", 0x0F, 9},
-    {"BKSP", 0x0E, 8},   {"F1", 0x3B, 0},   {"F2", 0x3C, 0},     {"F3", 0x3D, 0},
-    {"F4", 0x3E, 0},     {"F5", 0x3F, 0},   {"F6", 0x40, 0},     {"F7", 0x41, 0},
-    {"F8", 0x42, 0},     {"F9", 0x43, 0},   {"F10", 0x44, 0},    {"F11", 0x85, 0},
-    {"F12", 0x86, 0},    {"UP", 0x48, 0},   {"DOWN", 0x50, 0},   {"LEFT", 0x4B, 0},
-    {"RIGHT", 0x4D, 0},  {"HOME", 0x47, 0}, {"END", 0x4F, 0},    {"PGUP", 0x49, 0},
-    {"PGDN", 0x51, 0},   {"INS", 0x52, 0},  {"DEL", 0x53, 0},
-};
-
-// Scan codes of the main keyboard for printable ASCII, unshifted and
-// shifted characters sharing their key.
+// Only printable ASCII is typed; anything else has a key name.
 constexpr unsigned char FIRST_PRINTABLE = ' ';
 constexpr unsigned char LAST_PRINTABLE = '~';
-constexpr uint8_t ASCII_SCAN[LAST_PRINTABLE - FIRST_PRINTABLE + 1] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // space ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 0-7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // @ A-G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // H-O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // P-W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // ` a-g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // h-o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // p-w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
-};
 
-constexpr char ASCII_CASE_BIT = 0x20;
-
-bool equal_ignoring_case(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] & ~ASCII_CASE_BIT) != (b[i] & ~ASCII_CASE_BIT)) return false;
-  return true;
+ScriptKey script_key(const PcKeystroke& keystroke) {
+  return ScriptKey{keystroke.scan, keystroke.character};
 }
 
 std::string trim(const std::string& s) {
@@ -210,19 +173,20 @@ void step(void*, Nanos due) {
 
 bool script_key_for_name(const std::string& name, ScriptKey& key) {
   if (name.size() == 1) return script_key_for_char(name[0], key);
-  for (const NamedKey& k : NAMED_KEYS) {
-    if (equal_ignoring_case(name, k.name)) {
-      key = ScriptKey{k.scan, k.character};
-      return true;
-    }
-  }
-  return false;
+  PcKey named = pc_key_named(name);
+  if (named == PcKey::NONE) return false;
+  key = script_key(pc_keystroke(named, 0));
+  return true;
 }
 
 bool script_key_for_char(char c, ScriptKey& key) {
   auto code = static_cast<unsigned char>(c);
-  if (code < FIRST_PRINTABLE || code > LAST_PRINTABLE) return false;
-  key = ScriptKey{ASCII_SCAN[code - FIRST_PRINTABLE], code};
+  PcKey typed = PcKey::NONE;
+  unsigned modifiers = 0;
+  if (code < FIRST_PRINTABLE || code > LAST_PRINTABLE ||
+      !pc_key_for_ascii(code, &typed, &modifiers))
+    return false;
+  key = script_key(pc_keystroke(typed, modifiers));
   return true;
 }
 

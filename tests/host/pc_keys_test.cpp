@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct KeyCase {
@@ -157,6 +159,16 @@ TEST(PcKeyForAscii, ControlCodesAreCtrlKeys) {
   unsigned modifiers;
   EXPECT_FALSE(pc_key_for_ascii(0x80, &key, &modifiers));
   EXPECT_FALSE(pc_key_for_ascii(0xFF, &key, &modifiers));
+}
+
+TEST(PcKeyNamed, NamesTheKeysInAnyCaseAndNothingElse) {
+  const std::pair<const char*, PcKey> named[] = {
+      {"ENTER", PcKey::ENTER},  {"bksp", PcKey::BACKSPACE}, {"F12", PcKey::F12},
+      {"PgUp", PcKey::PAGE_UP}, {"DEL", PcKey::DELETE},     {"left", PcKey::LEFT},
+  };
+  for (const auto& [name, key] : named) EXPECT_EQ(pc_key_named(name), key) << name;
+  for (const char* other : {"", "F13", "F0", "ENTER ", "ENTE", "PAGE_UP", "a", "\xC5NTER"})
+    EXPECT_EQ(pc_key_named(other), PcKey::NONE) << other;
 }
 
 }  // namespace
