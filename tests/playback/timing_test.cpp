@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/format/animation_format.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/cpu.h"
 #include "platform/machine/memory.h"
 #include "tests/playback/playback_fixture.h"
+#include "viewer/textui/keyboard.h"
 
 namespace {
 
@@ -112,6 +114,30 @@ TEST_F(TimingTest, ChangeSpeedMovesThroughTheTable) {
   }
   const uint8_t expected[SPEED_STEPS] = {0, 5, 10, 20, 30, 45, 60, 80, 100, 130, 160, 200, 250};
   for (int i = 0; i < SPEED_STEPS; ++i) EXPECT_EQ(SPEED_TABLE[i], expected[i]) << i;
+}
+
+TEST_F(TimingTest, SpeedKeysAndSpeedCommandsTakeTheSameSteps) {
+  const struct {
+    uint16_t key, command;
+    int step;
+  } cases[] = {
+      {'+', CMD_SPEED_FASTER, SPEED_FASTER},      {'-', CMD_SPEED_SLOWER, SPEED_SLOWER},
+      {'*', CMD_SPEED_FASTEST, SPEED_TO_FASTEST}, {'/', CMD_SPEED_SLOWEST, SPEED_TO_SLOWEST},
+      {'=', CMD_SPEED_DEFAULT, SPEED_TO_DEFAULT},
+  };
+  for (const auto& c : cases) {
+    int by_key = 99, by_command = 99;
+    ASSERT_TRUE(speed_key_step(c.key, by_key)) << char(c.key);
+    ASSERT_TRUE(speed_command_step(c.command, by_command)) << c.command;
+    EXPECT_EQ(by_key, c.step) << char(c.key);
+    EXPECT_EQ(by_command, c.step) << c.command;
+  }
+  int untouched = 99;
+  for (uint16_t other : {uint16_t{'a'}, KEY_F2, uint16_t{'0'}})
+    EXPECT_FALSE(speed_key_step(other, untouched)) << other;
+  for (uint16_t other : {uint16_t{'+'}, CMD_FILL_RECT, CMD_WAIT_SOUND})
+    EXPECT_FALSE(speed_command_step(other, untouched)) << other;
+  EXPECT_EQ(untouched, 99);
 }
 
 }  // namespace

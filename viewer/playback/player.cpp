@@ -262,29 +262,17 @@ void act_on_key(PlayerState& s, KeyCode key) {
     case KEY_ESC:
       s.result = PLAY_ESCAPED;
       break;
-    case '+':
-      change_speed(SPEED_FASTER);
-      break;
-    case '-':
-      change_speed(SPEED_SLOWER);
-      break;
-    case '*':
-      change_speed(SPEED_TO_FASTEST);
-      break;
-    case '/':
-      change_speed(SPEED_TO_SLOWEST);
-      break;
-    case '=':
-      change_speed(SPEED_TO_DEFAULT);
-      break;
     case KEY_F2:
       toggle_sound();
       break;
     case KEY_F10:
       shell_out();
       break;
-    default:
+    default: {
+      int step = 0;
+      if (speed_key_step(key, step)) change_speed(step);
       break;
+    }
   }
 }
 

@@ -75,24 +75,33 @@ void change_speed(int step) {
   timing.speed_value = SPEED_TABLE[timing.speed_index];
 }
 
-bool speed_command_step(uint16_t code, int& step) {
-  switch (code) {
-    case CMD_SPEED_DEFAULT:
-      step = SPEED_TO_DEFAULT;
+namespace {
+// Each step, with the key and the frame-list command that take it.
+struct SpeedStep {
+  int step;
+  uint16_t key;
+  uint16_t command;
+};
+constexpr SpeedStep SPEED_STEP_TABLE[] = {
+    {SPEED_FASTER, '+', CMD_SPEED_FASTER},      {SPEED_SLOWER, '-', CMD_SPEED_SLOWER},
+    {SPEED_TO_FASTEST, '*', CMD_SPEED_FASTEST}, {SPEED_TO_SLOWEST, '/', CMD_SPEED_SLOWEST},
+    {SPEED_TO_DEFAULT, '=', CMD_SPEED_DEFAULT},
+};
+
+// The step of the row whose `field` is `value`.
+bool step_where(uint16_t SpeedStep::*field, uint16_t value, int& step) {
+  for (const SpeedStep& s : SPEED_STEP_TABLE) {
+    if (s.*field == value) {
+      step = s.step;
       return true;
-    case CMD_SPEED_SLOWEST:
-      step = SPEED_TO_SLOWEST;
-      return true;
-    case CMD_SPEED_FASTEST:
-      step = SPEED_TO_FASTEST;
-      return true;
-    case CMD_SPEED_SLOWER:
-      step = SPEED_SLOWER;
-      return true;
-    case CMD_SPEED_FASTER:
-      step = SPEED_FASTER;
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
+}  // namespace
+
+bool speed_command_step(uint16_t code, int& step) {
+  return step_where(&SpeedStep::command, code, step);
+}
+
+bool speed_key_step(uint16_t key, int& step) { return step_where(&SpeedStep::key, key, step); }

@@ -30,3 +30,6 @@ void change_speed(int step);
 // The change_speed step of a speed command of the frame list; false for
 // every other code.
 bool speed_command_step(uint16_t code, int& step);
+// The change_speed step of a speed key (+ - * / =, the browser's and the
+// player's alike); false for every other key.
+bool speed_key_step(uint16_t key, int& step);

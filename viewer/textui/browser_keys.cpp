@@ -136,28 +136,14 @@ BrowserResult act_on_key(KeyCode key) {
       b.file_info_enabled = static_cast<uint8_t>((b.file_info_enabled + 1) % 2);
       if (b.file_info_enabled == 0) clear_file_info();
       break;
-    case '+':
-      change_speed(SPEED_FASTER);
-      draw_speed_bar();
+    default: {
+      int step = 0;
+      if (speed_key_step(key, step)) {
+        change_speed(step);
+        draw_speed_bar();
+      }
       break;
-    case '-':
-      change_speed(SPEED_SLOWER);
-      draw_speed_bar();
-      break;
-    case '*':
-      change_speed(SPEED_TO_FASTEST);
-      draw_speed_bar();
-      break;
-    case '/':
-      change_speed(SPEED_TO_SLOWEST);
-      draw_speed_bar();
-      break;
-    case '=':
-      change_speed(SPEED_TO_DEFAULT);
-      draw_speed_bar();
-      break;
-    default:
-      break;
+    }
   }
   return 0;
 }
