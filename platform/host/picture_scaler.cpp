@@ -10,7 +10,6 @@
 #include <utility>
 
 namespace {
-constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 constexpr uint32_t RED_BLUE = 0xFF00FF, GREEN = 0x00FF00;
 constexpr int WEIGHT_BITS = 8;
 constexpr int PIXELS_PER_VECTOR = 4;
@@ -66,12 +65,15 @@ ScaleTap clamped_tap(double position, int source_size) {
 PixelRect four_by_three_in(int width, int height) {
   PixelRect r;
   if (width <= 0 || height <= 0) return r;
-  if (static_cast<int64_t>(width) * ASPECT_HEIGHT <= static_cast<int64_t>(height) * ASPECT_WIDTH) {
+  if (static_cast<int64_t>(width) * SHOWN_ASPECT_HEIGHT <=
+      static_cast<int64_t>(height) * SHOWN_ASPECT_WIDTH) {
     r.width = width;
-    r.height = static_cast<int>(static_cast<int64_t>(width) * ASPECT_HEIGHT / ASPECT_WIDTH);
+    r.height =
+        static_cast<int>(static_cast<int64_t>(width) * SHOWN_ASPECT_HEIGHT / SHOWN_ASPECT_WIDTH);
   } else {
     r.height = height;
-    r.width = static_cast<int>(static_cast<int64_t>(height) * ASPECT_WIDTH / ASPECT_HEIGHT);
+    r.width =
+        static_cast<int>(static_cast<int64_t>(height) * SHOWN_ASPECT_WIDTH / SHOWN_ASPECT_HEIGHT);
   }
   r.x = (width - r.width) / 2;
   r.y = (height - r.height) / 2;

@@ -15,6 +15,9 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// The shape the screen is shown at, whatever its mode and size.
+constexpr int SHOWN_ASPECT_WIDTH = 4, SHOWN_ASPECT_HEIGHT = 3;
+
 // The largest 4:3 rectangle centred in a width x height area.
 PixelRect four_by_three_in(int width, int height);
 

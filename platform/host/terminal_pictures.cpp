@@ -4,10 +4,11 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/host/picture_scaler.h"
+
 namespace {
-constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 // A 4:3 screen of 320 pixels across is 240 square pixels high.
-constexpr int SQUARE_HEIGHT = GRAPHICS_WIDTH * ASPECT_HEIGHT / ASPECT_WIDTH;
+constexpr int SQUARE_HEIGHT = GRAPHICS_WIDTH * SHOWN_ASPECT_HEIGHT / SHOWN_ASPECT_WIDTH;
 // A terminal that gives no pixel size: cells twice as high as wide.
 constexpr int ASSUMED_CELL_WIDTH = 8, ASSUMED_CELL_HEIGHT = 16;
 constexpr size_t NUMBER_DIGITS = 12;
@@ -88,13 +89,9 @@ PictureFit terminal_picture_fit(int columns, int rows, int width_px, int height_
   PictureFit fit;
   // The kitty picture: the largest 4:3 area of whole cells.
   int area_w = columns * cell_w, area_h = rows * cell_h;
-  int w = area_w, h = w * ASPECT_HEIGHT / ASPECT_WIDTH;
-  if (h > area_h) {
-    h = area_h;
-    w = h * ASPECT_WIDTH / ASPECT_HEIGHT;
-  }
-  fit.columns = w / cell_w > 0 ? w / cell_w : 1;
-  fit.rows = h / cell_h > 0 ? h / cell_h : 1;
+  PixelRect shown = four_by_three_in(area_w, area_h);
+  fit.columns = shown.width / cell_w > 0 ? shown.width / cell_w : 1;
+  fit.rows = shown.height / cell_h > 0 ? shown.height / cell_h : 1;
   // The sixel picture: 320 x 240 times the largest whole step that fits.
   int step = 1;
   if (sized) {

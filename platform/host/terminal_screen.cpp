@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/host/cp437.h"
+#include "platform/host/picture_scaler.h"
 #include "platform/host/terminal_colours.h"
 
 namespace {
@@ -10,8 +11,6 @@ namespace {
 constexpr uint8_t UPPER_HALF_BLOCK = 0xDF;
 // A cell of the terminal shows two pixel rows, one in each half.
 constexpr int PIXEL_ROWS_PER_CELL = 2;
-// The picture's width and height at 4:3.
-constexpr int ASPECT_WIDTH = 4, ASPECT_HEIGHT = 3;
 
 constexpr uint32_t RED_SHIFT = DISPLAY_RED_SHIFT, GREEN_SHIFT = DISPLAY_GREEN_SHIFT;
 constexpr uint32_t COMPONENT_MASK = 0xFF;
@@ -117,14 +116,10 @@ void terminal_compose_text(const uint8_t* text_memory, const DacColour* dac, int
 
 void terminal_graphics_size(int columns, int rows, int* width, int* pixel_rows) {
   // A half-block pixel is about square, so 4:3 is width : pixel rows.
-  int w = columns < GRAPHICS_WIDTH ? columns : GRAPHICS_WIDTH;
-  int h = w * ASPECT_HEIGHT / ASPECT_WIDTH;
-  if (h > PIXEL_ROWS_PER_CELL * rows) {
-    h = PIXEL_ROWS_PER_CELL * rows;
-    w = h * ASPECT_WIDTH / ASPECT_HEIGHT;
-  }
-  *width = w > 0 ? w : 0;
-  *pixel_rows = h > 0 ? h : 0;
+  PixelRect shown = four_by_three_in(columns < GRAPHICS_WIDTH ? columns : GRAPHICS_WIDTH,
+                                     PIXEL_ROWS_PER_CELL * rows);
+  *width = shown.width;
+  *pixel_rows = shown.height;
 }
 
 void terminal_compose_graphics(const uint8_t* frame_buffer, const DacColour* dac, int columns,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/host/picture_scaler.h"
+
 namespace {
 
 template <typename Pixel>
@@ -43,7 +45,8 @@ PixelShape four_by_three_pixel(int source_width, int source_height, int width, i
   // The picture covers (fx * sw) x (fy * sh) pixels; it shows at 4:3 when
   // a pixel is (4 * fy * sh) : (3 * fx * sw).
   BlockLayout b = block_layout(source_width, source_height, width, height);
-  int64_t num = int64_t{4} * b.fy * source_height, den = int64_t{3} * b.fx * source_width;
+  int64_t num = int64_t{SHOWN_ASPECT_WIDTH} * b.fy * source_height;
+  int64_t den = int64_t{SHOWN_ASPECT_HEIGHT} * b.fx * source_width;
   int64_t g = std::gcd(num, den);
   return PixelShape{static_cast<int>(num / g), static_cast<int>(den / g)};
 }
