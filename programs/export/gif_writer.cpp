@@ -16,11 +16,18 @@ constexpr int COLOURS = 256;
 constexpr int COLOUR_BITS = 8;
 constexpr Nanos HUNDREDTH = 10 * NS_PER_MS;
 constexpr uint8_t DISPOSE_KEEP = 1;
+constexpr uint8_t HAS_TRANSPARENT = 1;
 constexpr int GRAPHICS_CONTROL_BYTES = 4;
 constexpr int LOOP_BLOCK_BYTES = 3;
 // Browsers and players show a frame of less than two hundredths for a tenth
 // of a second: a picture that would stay less is taken over by the next.
 constexpr int64_t SHORTEST = 2;
+
+// A frame's rectangle (inclusive) and its transparent colour number, if any.
+struct Change {
+  int x0, y0, x1, y1;
+  int transparent;
+};
 
 struct Frame {
   std::vector<uint8_t> pixels;
@@ -66,6 +73,7 @@ struct GifWriter::State {
   bool have_written = false;
   Frame written;  // what the screen of the GIF holds
   std::vector<uint8_t> scaled;
+  std::vector<GifPixelType> row;  // as sent
   std::string failure;
 
   ~State() {
@@ -80,42 +88,59 @@ struct GifWriter::State {
     return false;
   }
 
-  bool put(const Frame& f, int64_t delay) {
-    // The changed rectangle; all of it when the colours changed (the
-    // colour table of a frame colours only its own rectangle).
-    int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
-    bool recolour = !have_written || !same_colours(f.dac, written.dac);
-    if (!recolour) {
-      x0 = width;
-      y0 = height;
-      x1 = -1;
-      y1 = -1;
-      for (int y = 0; y < height; ++y) {
-        const uint8_t* a = &f.pixels[static_cast<size_t>(y) * width];
-        const uint8_t* b = &written.pixels[static_cast<size_t>(y) * width];
-        if (std::memcmp(a, b, static_cast<size_t>(width)) == 0) continue;
-        y0 = std::min(y0, y);
-        y1 = y;
-        for (int x = 0; x < width; ++x)
-          if (a[x] != b[x]) {
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-          }
+  // Whether pixel `i` of `f` shows another colour than the GIF's screen.
+  bool changed(const Frame& f, size_t i) const {
+    const DacColour& a = f.dac[f.pixels[i]];
+    const DacColour& b = written.dac[written.pixels[i]];
+    return a.r != b.r || a.g != b.g || a.b != b.b;
+  }
+
+  // The rectangle of the pixels whose colour changed, and a colour number
+  // none of them has: the rest of the rectangle is sent as that number,
+  // transparent, so the screen keeps what it shows there (-1: every number
+  // is taken, all is sent).
+  Change changes(const Frame& f) const {
+    Change c{width, height, -1, -1, -1};
+    bool used[COLOURS] = {};
+    for (int y = 0; y < height; ++y) {
+      const size_t start = static_cast<size_t>(y) * width;
+      for (int x = 0; x < width; ++x) {
+        if (!changed(f, start + static_cast<size_t>(x))) continue;
+        used[f.pixels[start + static_cast<size_t>(x)]] = true;
+        c.x0 = std::min(c.x0, x);
+        c.x1 = std::max(c.x1, x);
+        c.y0 = std::min(c.y0, y);
+        c.y1 = y;
       }
-      // Nothing moved: one pixel carries the delay.
-      if (x1 < 0) x0 = x1 = y0 = y1 = 0;
     }
-    uint8_t control[GRAPHICS_CONTROL_BYTES] = {static_cast<uint8_t>(DISPOSE_KEEP << 2),
-                                               static_cast<uint8_t>(delay & 0xFF),
-                                               static_cast<uint8_t>((delay >> 8) & 0xFF), 0};
+    // Nothing changed: one pixel carries the delay.
+    if (c.x1 < 0) return Change{0, 0, 0, 0, -1};
+    for (int i = 0; i < COLOURS && c.transparent < 0; ++i)
+      if (!used[i]) c.transparent = i;
+    return c;
+  }
+
+  bool put(const Frame& f, int64_t delay) {
+    const Change c = have_written ? changes(f) : Change{0, 0, width - 1, height - 1, -1};
+    const bool transparent = c.transparent >= 0;
+    uint8_t control[GRAPHICS_CONTROL_BYTES] = {
+        static_cast<uint8_t>(DISPOSE_KEEP << 2 | (transparent ? HAS_TRANSPARENT : 0)),
+        static_cast<uint8_t>(delay & 0xFF), static_cast<uint8_t>((delay >> 8) & 0xFF),
+        static_cast<uint8_t>(transparent ? c.transparent : 0)};
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, GRAPHICS_CONTROL_BYTES, control) != GIF_OK)
       return fail("frame delay");
     ColorMapObject* local = same_colours(f.dac, global) ? nullptr : colour_map(f.dac);
-    int w = x1 - x0 + 1, h = y1 - y0 + 1;
-    bool ok = EGifPutImageDesc(gif, x0, y0, w, h, false, local) == GIF_OK;
-    for (int y = y0; ok && y <= y1; ++y) {
-      auto* row = const_cast<GifPixelType*>(&f.pixels[static_cast<size_t>(y) * width + x0]);
-      ok = EGifPutLine(gif, row, w) == GIF_OK;
+    const int w = c.x1 - c.x0 + 1, h = c.y1 - c.y0 + 1;
+    bool ok = EGifPutImageDesc(gif, c.x0, c.y0, w, h, false, local) == GIF_OK;
+    row.resize(static_cast<size_t>(w));
+    for (int y = c.y0; ok && y <= c.y1; ++y) {
+      const size_t start = static_cast<size_t>(y) * width + c.x0;
+      for (int x = 0; x < w; ++x) {
+        const size_t i = start + static_cast<size_t>(x);
+        row[static_cast<size_t>(x)] =
+            transparent && !changed(f, i) ? static_cast<GifPixelType>(c.transparent) : f.pixels[i];
+      }
+      ok = EGifPutLine(gif, row.data(), w) == GIF_OK;
     }
     GifFreeMapObject(local);
     // The library keeps its copy of a frame's own colours until the next

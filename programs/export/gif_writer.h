@@ -2,7 +2,9 @@
 // Animated GIF in the film's own colours: the film's palette is the global
 // colour table, a frame shown with other DAC colours (the title sequence's
 // fades) carries its own table, so no colour is ever quantised. Each frame
-// stores only the rectangle that changed; its delay is the virtual time to
+// stores only the rectangle whose colours changed, the pixels in it that
+// kept theirs as a transparent colour (as the other GIF makers do, so they
+// compress to little); its delay is the virtual time to
 // the next, in hundredths with the rounding carried forward, so the whole
 // lasts exactly as long as the film.
 #include <cstdint>

@@ -204,6 +204,62 @@ TEST_F(Export, GifHasTheFilmsColoursFramesAndDelays) {
   EXPECT_EQ(gif.frames.back().rgb, ref.frames.back().rgb);
 }
 
+// Every frame of a GIF as ImageMagick shows it (its own decoder, which
+// honours each frame's transparent colour), as 0xRRGGBB pictures.
+std::vector<std::vector<uint32_t>> frames_by_imagemagick(const std::string& gif,
+                                                         const std::string& raw) {
+  std::vector<std::vector<uint32_t>> frames;
+  if (run_program("convert", {gif, "-coalesce", "rgb:" + raw}).status != 0) return frames;
+  const std::string bytes = read_text(raw, size_t{1} << 30);
+  constexpr size_t PIXELS = 320 * 200, FRAME_BYTES = 3 * PIXELS;
+  for (size_t at = 0; at + FRAME_BYTES <= bytes.size(); at += FRAME_BYTES) {
+    std::vector<uint32_t> rgb(PIXELS);
+    for (size_t i = 0; i < PIXELS; ++i) {
+      auto c = [&](size_t k) { return uint32_t{static_cast<uint8_t>(bytes[at + 3 * i + k])}; };
+      rgb[i] = c(0) << 16 | c(1) << 8 | c(2);
+    }
+    frames.push_back(std::move(rgb));
+  }
+  return frames;
+}
+
+// The GIF's frames, each made of the pixels that changed over the frame
+// before, are the distinct pictures --frames writes, in their order (a
+// picture shown less than two hundredths is taken over by the next), the
+// title's fades and the film's last picture among them.
+TEST_F(Export, GifFramesDecodedByAnotherReaderAreThePngFrames) {
+  write_file(dir_.path("film.zm"), small_film());
+  ASSERT_EQ(
+      run_export({"--speed=3", "--sound=none", dir_.path("film.zm"), dir_.path("out.gif")}).status,
+      0);
+  ASSERT_EQ(run_export(
+                {"--frames", "--speed=3", "--sound=none", dir_.path("film.zm"), dir_.path("p.png")})
+                .status,
+            0);
+  std::vector<std::vector<uint32_t>> pngs;
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p-%04d.png", n);
+    RgbImage image;
+    if (!read_png(dir_.path(name), image)) break;
+    std::vector<uint32_t> rgb(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        rgb[static_cast<size_t>(y) * image.width + x] = image.at(x, y);
+    pngs.push_back(std::move(rgb));
+  }
+  ASSERT_GE(pngs.size(), 3u);
+  const auto gif = frames_by_imagemagick(dir_.path("out.gif"), dir_.path("frames.rgb"));
+  ASSERT_GE(gif.size(), 2u);
+  size_t next = 0;
+  for (size_t i = 0; i < gif.size(); ++i) {
+    while (next < pngs.size() && pngs[next] != gif[i]) ++next;
+    ASSERT_LT(next, pngs.size()) << "GIF frame " << i << " is no PNG frame after the one before";
+  }
+  EXPECT_EQ(gif.front(), pngs.front());
+  EXPECT_EQ(gif.back(), pngs.back());
+}
+
 bool same_picture(const RgbImage& image, const Picture& p) {
   if (image.width != p.width || image.height != p.height) return false;
   for (int y = 0; y < p.height; ++y)
