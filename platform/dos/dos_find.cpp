@@ -32,6 +32,12 @@ void add_dot_entries(uint8_t drive, const std::string& host_dir,
 uint16_t take_next(DosFindData& found) {
   for (auto it = dos_state.searches.begin(); it != dos_state.searches.end(); ++it) {
     if (it->id != found.search_id) continue;
+    // An entry removed since find-first is gone from the folder, as on a
+    // DOS disk, and is not found.
+    DosDirEntry still;
+    while (it->next < it->results.size() &&
+           !dos_stat_entry(it->drive, it->host_paths[it->next], still))
+      ++it->next;
     if (it->next >= it->results.size()) {
       dos_state.searches.erase(it);
       return DOS_ERROR_NO_MORE_FILES;
@@ -50,12 +56,16 @@ uint16_t dos_find_first(const char* pattern, uint8_t attributes, DosFindData& fo
   dos_enter();
   if (attributes == DOS_ATTR_VOLUME) return DOS_ERROR_NO_MORE_FILES;  // no disk has a label
   std::vector<DosFindData> results;
+  std::vector<std::string> host_paths;
+  uint8_t drive = 0;
   uint16_t r = dos_with_critical([&]() -> uint16_t {
     results.clear();
+    host_paths.clear();
     DosPath parsed;
     std::string raw;
     uint16_t p = dos_parse_path(pattern, true, parsed, &raw);
     if (p != DOS_OK) return p;
+    drive = parsed.drive;
     std::string host_dir;
     p = dos_resolve_folder(parsed.drive, parsed.parts, parsed.parts.size(), host_dir);
     if (p != DOS_OK) return p;
@@ -70,6 +80,7 @@ uint16_t dos_find_first(const char* pattern, uint8_t attributes, DosFindData& fo
       dos_fcb_name(e.dos_name, name);
       if (raw.empty() || !dos_fcb_match(want, name)) continue;
       results.push_back(found_from(e));
+      host_paths.push_back(e.host_path);
     }
     return DOS_OK;
   });
@@ -80,7 +91,9 @@ uint16_t dos_find_first(const char* pattern, uint8_t attributes, DosFindData& fo
   DosSearch search;
   search.id = dos_state.next_search_id++;
   if (dos_state.next_search_id == 0) dos_state.next_search_id = 1;
+  search.drive = drive;
   search.results = std::move(results);
+  search.host_paths = std::move(host_paths);
   dos_state.searches.push_back(std::move(search));
   found.search_id = dos_state.searches.back().id;
   return take_next(found);

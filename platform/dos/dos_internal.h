@@ -67,7 +67,9 @@ struct DosPendingDelete {
 
 struct DosSearch {
   uint32_t id = 0;
+  uint8_t drive = 0;
   std::vector<DosFindData> results;
+  std::vector<std::string> host_paths;  // of each result, to skip those removed since
   size_t next = 0;
 };
 

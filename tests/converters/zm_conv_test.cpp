@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "converters/front_end.h"
@@ -247,6 +249,31 @@ TEST_F(ZmConv, AConvertedFilmKeepsItsPermissions) {
     ASSERT_EQ(zm_conv({"FILM"}), BATCH_OK);
     EXPECT_EQ(m.read_file("FILM.ZM"), expected_v3(film(0, 1)));
     EXPECT_EQ(fs::status(m.host_path("FILM.ZM")).permissions(), mode);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each film of a batch is put back under its own name as the batch goes:
+// none is found again and converted twice.
+TEST_F(ZmConv, ABatchConvertsEachFilmOfItsFolderOnce) {
+  const zmw::AnimationV2 a = film(0, 1);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, i % 2 ? "F%02d.ZM" : "f%02d.zm", i);
+    m.write_file(name, zmw::write_v2(a));
+    std::snprintf(name, sizeof name, "F%02d.ZM", i);
+    expected += "FILE :" + std::string(13 - std::strlen(name), ' ') + name + " >\n";
+  }
+  EXPECT_EQ(zm_conv({"*.ZM"}, StandardOutput::FILE), BATCH_OK);
+  EXPECT_EQ(output(), expected);
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, i % 2 ? "F%02d.ZM" : "f%02d.zm", i);
+    EXPECT_EQ(m.read_file(name), expected_v3(a)) << name;
   }
 }
 

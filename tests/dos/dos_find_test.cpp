@@ -1,6 +1,7 @@
 // Find first / find next: attributes, the directory's own entries, patterns.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -92,6 +93,35 @@ TEST_F(DosFind, InterleavedSearchesKeepTheirPlaces) {
   ASSERT_EQ(dos_find_next(outer), DOS_OK);
   EXPECT_NE(first, outer.name);
   EXPECT_EQ(dos_find_next(inner), DOS_ERROR_NO_MORE_FILES);
+}
+
+// Between find-first and find-next a file is removed and one added, by the
+// program itself or from outside: the removed one is not found (its entry is
+// gone, as on a DOS disk), and every file there throughout is found once.
+TEST_F(DosFind, AFolderChangingUnderTheSearch) {
+  for (bool from_outside : {false, true}) {
+    SCOPED_TRACE(from_outside ? "from outside" : "by the program");
+    m.write_file("LATE.ZM", "l");
+    DosFindData f;
+    ASSERT_EQ(dos_find_first("*.ZM", 0, f), DOS_OK);
+    std::map<std::string, int> seen{{f.name, 1}};
+    ASSERT_STREQ(f.name, "FILM.ZM");
+    if (from_outside) {
+      ASSERT_EQ(unlink(m.host_path("LATE.ZM").c_str()), 0);
+      m.write_file("ADDED.ZM", "a");
+    } else {
+      ASSERT_EQ(dos_delete("LATE.ZM"), DOS_OK);
+      uint16_t handle = 0;
+      ASSERT_EQ(dos_create("ADDED.ZM", 0, handle), DOS_OK);
+      ASSERT_EQ(dos_close(handle), DOS_OK);
+    }
+    while (dos_find_next(f) == DOS_OK) ++seen[f.name];
+    EXPECT_EQ(seen.count("LATE.ZM"), 0u);
+    EXPECT_EQ(seen["FILM.ZM"], 1);
+    EXPECT_EQ(seen["RO.ZM"], 1);
+    EXPECT_LE(seen["ADDED.ZM"], 1);
+    ASSERT_EQ(unlink(m.host_path("ADDED.ZM").c_str()), 0);
+  }
 }
 
 }  // namespace
