@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/codepage/cp437.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/host/os/host_console.h"
 #include "platform/machine/memory.h"
@@ -95,8 +96,28 @@ uint16_t write_to(DosHandle& h, const uint8_t* data, uint32_t count, uint16_t& d
 // Handles 1 and 2 are the host's standard output and error.
 bool is_standard_output(uint16_t handle) { return handle == DOS_STDOUT || handle == DOS_STDERR; }
 
+// A DOS program's text is code page 437; the host's streams take UTF-8, so
+// no byte of a name (0x9B is a terminal's CSI) reaches a terminal raw. Line
+// ends and tabs stay what they are.
+std::string host_text_of(const uint8_t* data, uint32_t count) {
+  std::string text;
+  text.reserve(count);
+  char utf8[4];
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t b = data[i];
+    if (b == '\n' || b == '\r' || b == '\t' || (b >= 0x20 && b < 0x7F)) {
+      text += static_cast<char>(b);
+    } else {
+      text.append(utf8, static_cast<size_t>(cp437_to_utf8(b, utf8)));
+    }
+  }
+  return text;
+}
+
 uint16_t write_standard(uint16_t handle, const uint8_t* data, uint32_t count, uint16_t& done) {
-  host_console_write(handle == DOS_STDOUT ? HostStream::output : HostStream::error, data, count);
+  std::string text = host_text_of(data, count);
+  host_console_write(handle == DOS_STDOUT ? HostStream::output : HostStream::error, text.data(),
+                     text.size());
   done = static_cast<uint16_t>(count);
   return DOS_OK;
 }

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/codepage/cp437.h"
 #include "platform/devices/vga.h"
-#include "platform/host/cp437.h"
 #include "platform/host/png_encode.h"
 #include "platform/machine/memory.h"
 

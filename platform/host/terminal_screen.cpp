@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 #include "platform/host/picture_scaler.h"
 #include "platform/host/terminal_colours.h"
 

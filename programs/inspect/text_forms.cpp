@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 
 namespace inspect {
 

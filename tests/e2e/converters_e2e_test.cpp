@@ -286,4 +286,15 @@ TEST(ConvertersE2e, ExitStatusAndPlainLinesOfABatch) {
   EXPECT_EQ(hidden.out, "");
 }
 
+// A DOS name holds code page 437 (\x9A and \x90 for these two, C1 controls
+// to a terminal): the plain lines carry the UTF-8 of what they show.
+TEST(ConvertersE2e, PlainLinesCarryTheNamesCharactersAsUtf8) {
+  if (!have_programs()) GTEST_SKIP() << "programs not built";
+  TempFolder dir;
+  write_file(dir.path("\xC3\xBC\xC3\xA9.zm"), zmw::write_v2(version_two_film()));
+  RunResult r = converter("zm-conv", dir);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "FILE :        \xC3\x9C\xC3\x89.ZM >\n");
+}
+
 }  // namespace

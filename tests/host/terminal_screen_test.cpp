@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 
 namespace {
 

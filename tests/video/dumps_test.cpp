@@ -10,8 +10,8 @@
 
 #include "common/textscreen/screen_font.h"
 #include "platform/bios/video_bios.h"
+#include "platform/codepage/cp437.h"
 #include "platform/devices/vga.h"
-#include "platform/host/cp437.h"
 #include "platform/machine/heap.h"
 #include "platform/machine/memory.h"
 #include "tests/support/test_machine.h"

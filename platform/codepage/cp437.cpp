@@ -1,4 +1,4 @@
-#include "platform/host/cp437.h"
+#include "platform/codepage/cp437.h"
 
 // Codes 0x01-0x1F and 0x7F are the symbols the PC shows for them, never
 // control characters; 0x00 shows as a blank.

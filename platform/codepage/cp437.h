@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/host_only.h"
 // Code page 437, the PC's character set, to Unicode for all 256 codes.
 #include <cstddef>
 #include <cstdint>
