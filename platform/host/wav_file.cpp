@@ -1,29 +1,15 @@
 #include "platform/host/wav_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/host/os/host_files.h"
 
 namespace {
 constexpr size_t FLUSH_BYTES = 64 * 1024;
-constexpr mode_t NEW_FILE_MODE = 0666;
 
-bool write_all(int fd, const uint8_t* bytes, size_t size, off_t at) {
-  while (size > 0) {
-    ssize_t n = at < 0 ? write(fd, bytes, size) : pwrite(fd, bytes, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-    if (at >= 0) at += n;
-  }
-  return true;
+std::string reason_of(const std::string& path, int error) {
+  return "cannot write the audio to " + path + ": " + std::strerror(error);
 }
 }  // namespace
 
@@ -32,29 +18,25 @@ WavFile::~WavFile() { discard(); }
 bool WavFile::open(const std::string& path, const WavFormat& format, std::string& error,
                    uint32_t max_data_bytes) {
   discard();
-  struct stat st {};
-  if (path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  std::string name = host_path_name(path);
+  HostInfo there;
+  if (name.empty() || name == "." || name == ".." || path.back() == '/' ||
+      (host_info_of_path(path, there) == 0 && there.kind == HostKind::folder)) {
     error = "cannot write the audio to " + path + ": not a file name";
     return false;
   }
-  std::string temporary = host_path_folder(path) + "/." + host_path_name(path) + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot write the audio to " + path + ": " + std::strerror(errno);
+  HostFile folder;
+  int e = host_open_folder(host_path_folder(path), folder);
+  if (e == 0) e = file_.begin(folder, name, HOST_NEW_FILE_PERMISSIONS);
+  if (e != 0) {
+    error = reason_of(path, e);
     return false;
   }
-  // Made private by mkstemp; an ordinary new file's permissions instead.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, NEW_FILE_MODE & ~mask);
-  fd_ = fd;
   path_ = path;
-  temporary_ = temporary;
   format_ = format;
   max_data_bytes_ = max_data_bytes;
   data_bytes_ = 0;
   full_ = false;
-  write_errno_ = 0;
   // A header of an empty file until the end says how long it is.
   auto header = wav_header(format_, 0);
   buffer_.assign(header.begin(), header.end());
@@ -62,7 +44,7 @@ bool WavFile::open(const std::string& path, const WavFormat& format, std::string
 }
 
 void WavFile::append(const int16_t* samples, size_t count) {
-  if (fd_ < 0) return;
+  if (!file_.file().is_open()) return;
   uint64_t room = (max_data_bytes_ - data_bytes_) / sizeof(int16_t);
   if (count > room) {
     count = static_cast<size_t>(room);
@@ -78,39 +60,30 @@ void WavFile::append(const int16_t* samples, size_t count) {
 }
 
 void WavFile::flush() {
-  if (fd_ < 0 || buffer_.empty()) return;
-  if (write_errno_ == 0 && !write_all(fd_, buffer_.data(), buffer_.size(), -1))
-    write_errno_ = errno != 0 ? errno : EIO;
+  if (!file_.file().is_open() || buffer_.empty()) return;
+  file_.write_all(buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 
 bool WavFile::finish(std::string& error) {
-  if (fd_ < 0) {
+  if (!file_.file().is_open()) {
     error = "no audio file open";
     return false;
   }
   flush();
   auto header = wav_header(format_, static_cast<uint32_t>(data_bytes_));
-  if (write_errno_ == 0 && !write_all(fd_, header.data(), header.size(), 0))
-    write_errno_ = errno != 0 ? errno : EIO;
-  if (write_errno_ == 0 && fsync(fd_) != 0) write_errno_ = errno;
-  if (close(fd_) != 0 && write_errno_ == 0) write_errno_ = errno;
-  fd_ = -1;
-  if (write_errno_ == 0 && rename(temporary_.c_str(), path_.c_str()) != 0) write_errno_ = errno;
-  if (write_errno_ != 0) {
-    error = "cannot write the audio to " + path_ + ": " + std::strerror(write_errno_);
-    unlink(temporary_.c_str());
-    temporary_.clear();
+  if (!file_.failed()) {
+    if (int e = host_seek(file_.file(), 0)) file_.note_failure(e);
+  }
+  file_.write_all(header.data(), header.size());
+  if (int e = file_.commit()) {
+    error = reason_of(path_, e);
     return false;
   }
-  temporary_.clear();
   return true;
 }
 
 void WavFile::discard() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
+  file_.abandon();
   buffer_.clear();
 }

@@ -1,14 +1,15 @@
 #pragma once
 #include "platform/host_only.h"
-// A WAV file written as the sound is made: into a temporary file beside the
-// target, whose header is fixed up and which is renamed over the target
-// only when the recording is finished, so a run that fails or is cut short
-// never leaves a half-written file under the name asked for.
+// A WAV file written as the sound is made: the platform's one WAV writer.
+// It is written as a replacement of the target, whose header is fixed up
+// when the recording is finished and which only then takes the name, so a
+// run that fails or is cut short never leaves a half-written file there.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/audio/wav_format.h"
+#include "platform/host/os/host_replace.h"
 
 class WavFile {
  public:
@@ -27,19 +28,19 @@ class WavFile {
   // stood under the name is left as it was.
   bool finish(std::string& error);
   bool full() const { return full_; }
+  // A write has failed: the finish will refuse.
+  bool failed() const { return file_.failed(); }
   uint64_t data_bytes() const { return data_bytes_; }
 
  private:
   void flush();
   void discard();
 
-  int fd_ = -1;
+  HostReplacement file_;
   std::string path_;
-  std::string temporary_;
   WavFormat format_{};
   uint32_t max_data_bytes_ = 0;
   uint64_t data_bytes_ = 0;
   std::vector<uint8_t> buffer_;
   bool full_ = false;
-  int write_errno_ = 0;
 };

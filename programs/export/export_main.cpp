@@ -18,6 +18,7 @@
 #include "platform/host/os/host_shown_text.h"
 #include "platform/host/os/host_standard_streams.h"
 #include "platform/host/os/host_stop_signals.h"
+#include "platform/host/wav_file.h"
 #include "programs/export/block_scale.h"
 #include "programs/export/export_options.h"
 #include "programs/export/film_chain.h"
@@ -114,14 +115,12 @@ class TimingRun : public FilmObserver {
   void sound(const int16_t*, size_t) override {}
 };
 
+// The sound alone, in the viewer's own WAV writer: the same bytes as its
+// --audio-out recording of the film.
 class WavExport : public Export {
  public:
   explicit WavExport(const std::string& path) : path_(path) {}
-  bool begin(std::string& error) override {
-    if (!file_.begin(path_, error)) return false;
-    auto header = wav_header(FORMAT, 0);
-    return write_all(header.data(), header.size(), error);
-  }
+  bool begin(std::string& error) override { return wav_.open(path_, FORMAT, error); }
   void picture(const ShownPicture& shown) override {
     if (!started_) {
       started_ = true;
@@ -130,47 +129,15 @@ class WavExport : public Export {
     played(shown.at);
   }
   void sound(const int16_t* samples, size_t count) override {
-    size_t room = (WAV_MAX_DATA_BYTES - bytes_) / sizeof(int16_t);
-    size_t n = count < room ? count : room;
-    std::string error;
-    // WAV data is little-endian, as this machine's samples are.
-    ok_ = ok_ && write_all(samples, n * sizeof(int16_t), error);
-    if (!ok_ && failure_.empty()) failure_ = error;
-    bytes_ += static_cast<uint32_t>(n * sizeof(int16_t));
+    wav_.append(samples, count);
+    ok_ = ok_ && !wav_.failed();
   }
-  bool end(const FilmRunResult&, std::string& error) override {
-    if (!failure_.empty()) {
-      error = failure_;
-      return false;
-    }
-    auto header = wav_header(FORMAT, bytes_);
-    if (pwrite(file_.descriptor(), header.data(), header.size(), 0) !=
-        static_cast<ssize_t>(header.size())) {
-      error = "cannot write '" + path_ + "'";
-      return false;
-    }
-    return file_.commit(error);
-  }
+  bool end(const FilmRunResult&, std::string& error) override { return wav_.finish(error); }
 
  private:
   static constexpr WavFormat FORMAT{SAMPLE_RATE, 1, 16};
-  bool write_all(const void* data, size_t size, std::string& error) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-      ssize_t n = write(file_.descriptor(), p, size);
-      if (n <= 0) {
-        error = "cannot write '" + path_ + "': " + std::strerror(errno);
-        return false;
-      }
-      p += n;
-      size -= static_cast<size_t>(n);
-    }
-    return true;
-  }
   std::string path_;
-  OutputFile file_;
-  uint32_t bytes_ = 0;
-  std::string failure_;
+  WavFile wav_;
 };
 
 class GifExport : public Export {

@@ -89,6 +89,19 @@ int HostReplacement::begin(const HostFile& folder, const std::string& name, uint
   return 0;
 }
 
+int HostReplacement::write_all(const void* data, size_t size) {
+  if (!file_.is_open()) return EBADF;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (failure_ == 0 && size > 0) {
+    size_t done = 0;
+    int error = host_write(file_, bytes, size, done);
+    if (error != 0 || done == 0) note_failure(error != 0 ? error : EIO);
+    bytes += done;
+    size -= done;
+  }
+  return failure_;
+}
+
 void HostReplacement::note_failure(int error) {
   if (failure_ == 0) failure_ = error != 0 ? error : EIO;
 }

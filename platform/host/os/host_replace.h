@@ -9,6 +9,10 @@
 
 #include "platform/host/os/host_files.h"
 
+// The permissions a new file is made with: the user's own file, as any
+// program makes one, the umask taking away what the user keeps private.
+constexpr uint32_t HOST_NEW_FILE_PERMISSIONS = 0666;
+
 class HostReplacement {
  public:
   HostReplacement() = default;
@@ -22,6 +26,10 @@ class HostReplacement {
   const HostFile& file() const { return file_; }
   // The temporary's name in the folder, for a signal handler to remove.
   const std::string& temporary() const { return temporary_; }
+  // Writes all of `data`, through interruptions and short writes; 0 or the
+  // errno, which the commit then refuses with. Nothing more is written
+  // after a failure.
+  int write_all(const void* data, size_t size);
   // A write that failed or came short: the commit will refuse.
   void note_failure(int error);
   bool failed() const { return failure_ != 0; }
