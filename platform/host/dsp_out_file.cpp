@@ -4,7 +4,6 @@
 
 namespace {
 constexpr size_t FLUSH_BYTES = 64 * 1024;
-constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
 
 std::string reason_of(const std::string& path, int error) {
   return "cannot write the DSP's samples to " + path + ": " + std::strerror(error);
@@ -23,7 +22,7 @@ bool DspOutFile::open(const std::string& path, std::string& error, uint64_t max_
     return false;
   }
   int e = host_open_folder(folder_path, folder);
-  if (e == 0) e = file_.begin(folder, name, NEW_FILE_PERMISSIONS);
+  if (e == 0) e = file_.begin(folder, name, HOST_NEW_FILE_PERMISSIONS);
   if (e != 0) {
     error = reason_of(path, e);
     return false;
@@ -49,13 +48,7 @@ void DspOutFile::append(uint8_t value) {
 }
 
 void DspOutFile::flush() {
-  size_t at = 0;
-  while (!file_.failed() && at < buffer_.size()) {
-    size_t done = 0;
-    int e = host_write(file_.file(), buffer_.data() + at, buffer_.size() - at, done);
-    if (e != 0 || done == 0) file_.note_failure(e);
-    at += done;
-  }
+  file_.write_all(buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 

@@ -10,7 +10,6 @@
 namespace {
 // New names tried before giving up: a folder that full is not ours to fill.
 constexpr int ATTEMPTS = 1000;
-constexpr uint32_t FILE_PERMISSIONS = 0644;
 constexpr int TM_YEAR_BASE = 1900;
 constexpr char DEFAULT_STEM[] = "zmview";
 
@@ -53,17 +52,8 @@ int save_screenshot(const std::string& folder_path, const std::string& film,
     // Anything at the name, a link included, keeps it.
     if (host_info_in(folder, name, false, existing) != ENOENT) continue;
     HostReplacement file;
-    if (int error = file.begin(folder, name, FILE_PERMISSIONS)) return error;
-    size_t written = 0;
-    while (written < png.size()) {
-      size_t done = 0;
-      int error = host_write(file.file(), png.data() + written, png.size() - written, done);
-      if (error != 0 || done == 0) {
-        file.note_failure(error != 0 ? error : EIO);
-        break;
-      }
-      written += done;
-    }
+    if (int error = file.begin(folder, name, HOST_NEW_FILE_PERMISSIONS)) return error;
+    file.write_all(png.data(), png.size());
     // The commit takes the name only while it is still free.
     int error = file.commit();
     if (error == EEXIST) continue;

@@ -11,7 +11,6 @@ namespace {
 // Far beyond any display, small enough that sizes never overflow.
 constexpr int LARGEST_SIDE = 16384;
 constexpr size_t FILE_LIMIT = 4096;
-constexpr uint32_t FILE_PERMISSIONS = 0644;
 
 bool parse_int(const std::string& text, int& out) {
   const char* end = text.data() + text.size();
@@ -70,17 +69,8 @@ bool save_window_placement(const std::string& folder_path, const WindowPlacement
   HostFile folder;
   if (host_open_folder(folder_path, folder) != 0) return false;
   HostReplacement file;
-  if (file.begin(folder, WINDOW_MEMORY_FILE, FILE_PERMISSIONS) != 0) return false;
+  if (file.begin(folder, WINDOW_MEMORY_FILE, HOST_NEW_FILE_PERMISSIONS) != 0) return false;
   std::string text = format_window_placement(placement);
-  size_t written = 0;
-  while (written < text.size()) {
-    size_t done = 0;
-    int error = host_write(file.file(), text.data() + written, text.size() - written, done);
-    if (error != 0 || done == 0) {
-      file.note_failure(error);
-      break;
-    }
-    written += done;
-  }
+  file.write_all(text.data(), text.size());
   return file.commit() == 0;
 }

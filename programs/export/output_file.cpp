@@ -22,12 +22,10 @@ bool OutputFile::begin(const std::string& path, std::string& error) {
     error = "cannot write '" + path + "': it is a folder";
     return false;
   }
-  // The new file is the user's, as one made by any program: umask applies.
-  constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
   std::string folder_path = host_path_folder(path);
   HostFile folder;
   int failure = host_open_folder(folder_path, folder);
-  if (failure == 0) failure = file_.begin(folder, name, NEW_FILE_PERMISSIONS);
+  if (failure == 0) failure = file_.begin(folder, name, HOST_NEW_FILE_PERMISSIONS);
   if (failure != 0) {
     error = "cannot write in '" + folder_path + "': " + std::strerror(failure);
     return false;

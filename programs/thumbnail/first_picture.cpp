@@ -1,6 +1,5 @@
 #include "programs/thumbnail/first_picture.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -8,6 +7,8 @@
 #include "platform/devices/keyboard.h"
 #include "platform/devices/vga.h"
 #include "platform/host/boot.h"
+#include "platform/host/os/host_files.h"
+#include "platform/host/os/host_replace.h"
 #include "viewer/anim/loader.h"
 #include "viewer/playback/player.h"
 #include "viewer/playback/timing.h"
@@ -16,16 +17,17 @@
 namespace {
 constexpr const char* FILM_NAME = "FIRST.ZM";
 
-bool write_all(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return close(fd) == 0 && done == bytes.size();
+// The working copy of someone's film is theirs alone, as the thumbnails
+// made of it are by the thumbnail convention.
+constexpr uint32_t WORKING_COPY_PERMISSIONS = 0600;
+
+bool write_working_copy(const std::string& folder_path, const std::string& bytes) {
+  HostFile folder;
+  if (host_open_folder(folder_path, folder) != 0) return false;
+  HostReplacement copy;
+  if (copy.begin(folder, FILM_NAME, WORKING_COPY_PERMISSIONS) != 0) return false;
+  copy.write_all(bytes.data(), bytes.size());
+  return copy.commit() == 0;
 }
 
 // Nobody types: the cut film never waits for a key, and the machine must
@@ -36,7 +38,7 @@ bool never_exhausted() { return false; }
 bool play_first_picture(const std::string& film, const std::string& work_folder, ScreenPicture& out,
                         std::string& error) {
   const std::string path = work_folder + "/" + FILM_NAME;
-  if (!write_all(path, film)) {
+  if (!write_working_copy(work_folder, film)) {
     error = "cannot write the working copy";
     return false;
   }

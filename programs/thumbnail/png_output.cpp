@@ -11,8 +11,6 @@
 
 namespace {
 constexpr size_t PATH_ROOM = 4096;
-// A new picture is the user's, as one made by any program: the umask applies.
-constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
 
 char g_pending[PATH_ROOM] = {};
 }  // namespace
@@ -41,7 +39,7 @@ bool write_png_atomically(const std::string& path, const std::vector<uint32_t>& 
   {
     EndingSignalsHeld held;
     int failure = host_open_folder(folder_path, folder);
-    if (failure == 0) failure = out.begin(folder, host_path_name(path), NEW_FILE_PERMISSIONS);
+    if (failure == 0) failure = out.begin(folder, host_path_name(path), HOST_NEW_FILE_PERMISSIONS);
     if (failure != 0) {
       error = std::string("cannot create the output: ") + std::strerror(failure);
       return false;
