@@ -2,6 +2,8 @@
 // The numbered pictures of --frames, written apart in a hidden folder beside
 // their places and put there together at the end: a run that fails part-way
 // leaves the older pictures of those names as they were, and nothing new.
+// The hidden folder names its owner, so one a killed export left goes with
+// the next export beside it.
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,7 +1,9 @@
 // zm-export --frames on a disk that fills part-way: the pictures of earlier
 // runs under the same names stay as they were, and nothing new is left.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/format/animation_format.h"
@@ -63,6 +65,29 @@ TEST(ExportFrames, AFullDiskPartWayKeepsTheOlderPicturesAndLeavesNoNewOnes) {
   EXPECT_EQ(
       read_text(dir.path("listing.txt")),
       "OUT-0001.png\nOUT-0002.png\nOUT-0003.png\nOUT-0004.png\nOUT-0005.png\nfiller\nfilm.zm\n");
+}
+
+// The staging folder of an export killed part-way names its owner, so the
+// next export beside it removes it.
+TEST(ExportFrames, AStagingFolderAKilledExportLeftGoesWithTheNextExport) {
+  if (!file_exists(built_program("zm-export"))) GTEST_SKIP() << "zm-export not built";
+  TempFolder dir;
+  write_file(dir.path("film.zm"), noisy_film(2));
+  // This process's id with another start time: one that has ended.
+  const std::string pid = std::to_string(getpid());
+  const std::string dead = ".OUT.png.zm" + pid + "-1-0.frames";
+  ASSERT_TRUE(make_folder(dir.path(dead)));
+  write_file(dir.path(dead + "/OUT-0001.png"), "half an export");
+  const std::string other = ".OUT.png.frames.keep";  // not a staging folder's name
+  ASSERT_TRUE(make_folder(dir.path(other)));
+  RunResult r = run_export({"--frames", "--no-progress", dir.path("film.zm"), dir.path("OUT.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path(dead)));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path(other)));
+  EXPECT_TRUE(file_exists(dir.path("OUT-0001.png")));
+  // The export's own staging folder went with its end.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path("")))
+    EXPECT_TRUE(e.path().filename() == other || e.path().filename().string()[0] != '.') << e.path();
 }
 
 }  // namespace

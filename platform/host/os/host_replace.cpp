@@ -16,16 +16,14 @@ namespace {
 // Names tried for the temporary before giving up: others may hold some.
 constexpr int TEMPORARY_TRIES = 64;
 constexpr const char* OWNER_TAG = ".zm";
-constexpr const char* TEMPORARY_END = ".tmp";
 
-// ".NAME.zmPID-START-N.tmp": hidden, and naming its owner.
-std::string temporary_name(const std::string& name, int attempt) {
-  return "." + name + OWNER_TAG + host_owner_mark() + "-" + std::to_string(attempt) + TEMPORARY_END;
+}  // namespace
+
+std::string host_temporary_name(const std::string& name, int serial, const std::string& end) {
+  return "." + name + OWNER_TAG + host_owner_mark() + "-" + std::to_string(serial) + end;
 }
 
-// The owner's mark of a temporary named as above, or empty.
-std::string temporary_owner(const std::string& name) {
-  const std::string end = TEMPORARY_END;
+std::string host_temporary_owner(const std::string& name, const std::string& end) {
   if (name.size() < end.size() || name[0] != '.' ||
       name.compare(name.size() - end.size(), end.size(), end) != 0)
     return std::string();
@@ -40,6 +38,8 @@ std::string temporary_owner(const std::string& name) {
   return mark;
 }
 
+namespace {
+
 // The temporaries of runs that died before their commit, once a run in each
 // folder: only plain files of this user whose owner is gone.
 void remove_dead_temporaries(const HostFile& folder) {
@@ -49,7 +49,7 @@ void remove_dead_temporaries(const HostFile& folder) {
   std::vector<std::string> names;
   if (host_list(folder, names) != 0) return;
   for (const std::string& name : names) {
-    const std::string owner = temporary_owner(name);
+    const std::string owner = host_temporary_owner(name);
     HostInfo entry;
     if (owner.empty() || host_info_in(folder, name, false, entry) != 0) continue;
     if (entry.kind == HostKind::file && entry.mine && host_owner_gone(owner))
@@ -73,7 +73,7 @@ int HostReplacement::begin(const HostFile& folder, const std::string& name, uint
   static int serial = 0;
   int error = EEXIST;
   for (int k = 0; k < TEMPORARY_TRIES && error == EEXIST; ++k) {
-    temporary_ = temporary_name(name_, serial++);
+    temporary_ = host_temporary_name(name_, serial++);
     error = host_create_new(folder_, temporary_, permissions, file_);
   }
   if (error != 0) {

@@ -9,6 +9,13 @@
 
 #include "platform/host/os/host_files.h"
 
+// ".NAME.zmPID-START-N" and `end`: the hidden name of a temporary standing
+// in for `name`, telling its owner, this run.
+std::string host_temporary_name(const std::string& name, int serial,
+                                const std::string& end = ".tmp");
+// The owner's mark of a temporary named so, or empty.
+std::string host_temporary_owner(const std::string& name, const std::string& end = ".tmp");
+
 // The permissions a new file is made with: the user's own file, as any
 // program makes one, the umask taking away what the user keeps private.
 constexpr uint32_t HOST_NEW_FILE_PERMISSIONS = 0666;
