@@ -10,32 +10,21 @@
 
 #include "platform/host/os/host_environment.h"
 #include "platform/host/user_folders.h"
+#include "tests/support/saved_environment.h"
 
 namespace {
 
 class HomeFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-      const char* v = getenv(name);
-      saved_.push_back({name, v != nullptr ? std::optional<std::string>(v) : std::nullopt});
-    }
     unsetenv("XDG_CONFIG_HOME");
     const passwd* entry = getpwuid(getuid());
     if (entry == nullptr || entry->pw_dir == nullptr || access(entry->pw_dir, F_OK) != 0)
       GTEST_SKIP() << "this user has no home folder in the password database";
     database_home_ = entry->pw_dir;
   }
-  void TearDown() override {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
   std::string database_home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  SavedEnvironment saved_{"HOME", "XDG_CONFIG_HOME"};
 };
 
 TEST_F(HomeFolder, IsHomeElseTheOneThePasswordDatabaseNames) {

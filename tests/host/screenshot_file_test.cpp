@@ -15,6 +15,7 @@
 #include "platform/host/user_folders.h"
 #include "tests/support/e2e/host_files.h"
 #include "tests/support/e2e/temp_folder.h"
+#include "tests/support/saved_environment.h"
 
 namespace {
 
@@ -96,24 +97,12 @@ TEST(UserFolders, FindThePicturesFolderAsTheDesktopNamesIt) {
 class ScreenshotFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"}) {
-      const char* v = std::getenv(name);
-      saved_.push_back({name, v != nullptr ? std::optional<std::string>(v) : std::nullopt});
-    }
     setenv("HOME", home_.root().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_PICTURES_DIR");
   }
-  void TearDown() override {
-    for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
   TempFolder home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  SavedEnvironment saved_{"HOME", "XDG_CONFIG_HOME", "XDG_PICTURES_DIR"};
 };
 
 TEST_F(ScreenshotFolder, IsTheEnvironmentsThenUserDirsThenPictures) {
